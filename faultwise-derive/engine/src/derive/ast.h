@@ -1,0 +1,95 @@
+// The derive's model of the item: a struct or an enum, its variants and
+// fields, each with its helper attributes read, and the conversion from
+// the parsed derive input (unions are refused there).
+#pragma once
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "derive/attr.h"
+#include "derive/unraw.h"
+#include "syntax/ast.h"
+#include "syntax/result.h"
+
+namespace fw {
+
+class ParamsInScope;
+
+enum class ContainerKind { Struct, TupleStruct, UnitStruct, StructVariant, TupleVariant, UnitVariant };
+const char* container_kind_text(ContainerKind k);
+ContainerKind container_kind_of_struct(const FieldList& fields);
+ContainerKind container_kind_of_variant(const VariantNode& variant);
+
+struct Field {
+  const FieldNode* node = nullptr;
+  Attrs attrs;
+  MemberUnraw member;
+  const Type* ty = nullptr;
+  bool contains_generic = false;
+
+  static Result<Field> from_node(std::uint32_t position, const FieldNode& node,
+                                 const ParamsInScope& scope, const Buffer& buf);
+  static Result<std::vector<Field>> multiple_from_node(const FieldList& fields,
+                                                       const ParamsInScope& scope,
+                                                       const Buffer& buf);
+  // Field roles (derive/prop.cpp).
+  bool is_backtrace() const;
+  Span source_span() const;
+};
+
+struct Variant {
+  const VariantNode* node = nullptr;
+  Attrs attrs;
+  Ident ident;
+  std::vector<Field> fields;
+
+  static Result<Variant> from_node(const VariantNode& node, const ParamsInScope& scope,
+                                   const Buffer& buf);
+  // Field roles (derive/prop.cpp).
+  const Field* from_field() const;
+  const Field* source_field() const;
+  const Field* backtrace_field() const;
+  const Field* distinct_backtrace_field() const;
+};
+
+struct Struct {
+  const DeriveInput* node = nullptr;
+  Attrs attrs;
+  Ident ident;
+  const Generics* generics = nullptr;
+  std::vector<Field> fields;
+
+  static Result<Struct> from_node(const DeriveInput& item);
+  const Field* from_field() const;
+  const Field* source_field() const;
+  const Field* backtrace_field() const;
+  const Field* distinct_backtrace_field() const;
+};
+
+struct Enum {
+  const DeriveInput* node = nullptr;
+  Attrs attrs;
+  Ident ident;
+  const Generics* generics = nullptr;
+  std::vector<Variant> variants;
+
+  static Result<Enum> from_node(const DeriveInput& item);
+  bool has_source() const;
+  bool has_backtrace() const;
+  bool has_display() const;
+};
+
+// Exactly one of Struct or Enum.
+struct Input {
+  std::variant<Struct, Enum> v;
+
+  static Result<Input> from_node(const DeriveInput& item);
+  bool is_struct() const { return v.index() == 0; }
+  Struct& as_struct() { return std::get<0>(v); }
+  Enum& as_enum() { return std::get<1>(v); }
+  const Struct& as_struct() const { return std::get<0>(v); }
+  const Enum& as_enum() const { return std::get<1>(v); }
+};
+
+}  // namespace fw

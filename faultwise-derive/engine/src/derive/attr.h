@@ -1,0 +1,86 @@
+// The helper attributes of one item, variant or field: `#[error(...)]`,
+// `#[source]`, `#[from]`, `#[backtrace]`, read into an Attrs record, and the
+// rendering of a display attribute as the call that writes the message.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "syntax/ast.h"
+#include "syntax/cursor.h"
+#include "syntax/result.h"
+#include "tokens/token.h"
+
+namespace fw {
+
+// The formatting trait a placeholder requires, in this fixed order.
+enum class Trait : std::uint8_t {
+  Debug, Display, Octal, LowerHex, UpperHex, Pointer, Binary, LowerExp, UpperExp
+};
+const char* trait_name(Trait t);
+// `:: core :: fmt :: NAME`, at the call site.
+TokenStream trait_tokens(Trait t);
+
+// A string literal and its value (after escape processing).
+struct LitStr {
+  std::string value;
+  Span span;
+  TokenTree token() const { return TokenTree::string_lit(value, span); }
+};
+
+struct Display {
+  const Attribute* attribute = nullptr;
+  LitStr format_string;
+  TokenStream args;  // usually begins with the comma after the literal
+  bool needs_formatting = false;
+  bool needs_as_display = false;
+  bool warn_recursion = false;
+  std::set<std::pair<std::uint32_t, Trait>> field_traits;
+  std::vector<std::pair<Ident, TokenStream>> bindings;
+
+  // The expression that writes the message to `__formatter` (preceded by
+  // the recursion-warning item when `warn_recursion` is set).
+  TokenStream to_tokens() const;
+};
+
+struct Fmt {
+  const Attribute* attribute = nullptr;
+  ExprPath path;
+  Range path_range() const { return path.range; }
+};
+
+struct SourceMarker {
+  const Attribute* attribute = nullptr;
+  Span span;  // the attribute's name
+};
+struct FromMarker {
+  const Attribute* attribute = nullptr;
+  Span span;  // the attribute's name
+};
+struct TransparentMarker {
+  const Attribute* attribute = nullptr;
+  Span span;  // the word `transparent`
+};
+
+struct Attrs {
+  std::optional<Display> display;
+  std::optional<Fmt> fmt;
+  std::optional<TransparentMarker> transparent;
+  std::optional<SourceMarker> source;
+  std::optional<FromMarker> from;
+  const Attribute* backtrace = nullptr;
+};
+
+// Reads one attribute list; the first malformed or duplicate attribute
+// ends it with its report.
+Result<Attrs> get(const Buffer& buf, const std::vector<Attribute>& attrs);
+Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& attr);
+// Collects the rest of `input`, rewriting `.name` / `.0` / `.0.1` at the
+// start of an expression.
+Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr);
+
+}  // namespace fw

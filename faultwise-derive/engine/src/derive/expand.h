@@ -1,0 +1,29 @@
+// The expansion driver and the generators for structs and enums.
+#pragma once
+
+#include "derive/ast.h"
+#include "syntax/ast.h"
+#include "syntax/result.h"
+#include "tokens/token.h"
+
+namespace fw {
+
+// Converts, validates and generates; any report ends the expansion.
+Result<TokenStream> try_expand(const DeriveInput& item);
+// try_expand, or the fallback expansion with its report.
+TokenStream derive(const DeriveInput& item);
+
+TokenStream impl_struct(Struct input);
+TokenStream impl_enum(Enum input);
+
+// Shared pieces of the generators.
+Ident call_site_ident(const Ident& ident);
+TokenStream fields_pat(const std::vector<Field>& fields);
+TokenStream use_as_display(bool needs_as_display);
+TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
+                             const Ident& source_var);
+const Type* type_parameter_of_option(const Type& ty);
+bool type_is_option(const Type& ty);
+TokenStream unoptional_type(const Type& ty);
+
+}  // namespace fw

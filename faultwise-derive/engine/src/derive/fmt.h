@@ -1,0 +1,34 @@
+// The format-string shorthand of display attributes: placeholders that name
+// fields (`{path}`, `{0:?}`) are rewritten to fresh locals bound to those
+// fields, and what each field is formatted with is recorded.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "derive/ast.h"
+#include "derive/attr.h"
+#include "derive/unraw.h"
+#include "syntax/cursor.h"
+
+namespace fw {
+
+struct FmtArguments {
+  std::set<IdentUnraw> explicit_names;
+  std::optional<TokenStream> first_positional;
+};
+
+Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind);
+
+FmtArguments explicit_named_args(ParseStream& input);
+Result<FmtArguments> try_explicit_named_args(ParseStream& input);
+Result<FmtArguments> fallback_explicit_named_args(ParseStream& input);
+bool has_full_expression_grammar();
+std::string_view take_int(std::string_view& rest);
+std::string_view take_ident(std::string_view& rest);
+TokenStream between(const ParseStream& begin, const ParseStream& end);
+
+}  // namespace fw

@@ -1,0 +1,57 @@
+// Generic parameters: which field types mention a type parameter, the
+// bounds inferred for them, and the item's generics split for an impl.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "syntax/ast.h"
+#include "tokens/token.h"
+
+namespace fw {
+
+class ParamsInScope {
+ public:
+  explicit ParamsInScope(const Generics& generics);
+  // Whether `ty` mentions one of the item's type parameters.
+  bool intersects(const Type& ty) const;
+  bool contains(const std::string& name) const { return type_param_names_.count(name) != 0; }
+
+ private:
+  std::set<std::string> type_param_names_;
+};
+void crawl(const ParamsInScope& in_scope, const Type& ty, bool& found);
+
+// (type, bound) pairs collected by a generator, deduplicated by textual
+// form, kept in first-insertion order.
+class InferredBounds {
+ public:
+  void insert(const TokenStream& ty, const TokenStream& bound);
+  // A copy of the item's where-clause (`where` + predicates, or nothing
+  // when there are none) with one `TY : BOUNDS` predicate per type appended.
+  TokenStream augment_where_clause(const Generics& generics) const;
+  bool empty() const { return type_order_.empty(); }
+
+ private:
+  struct Entry {
+    std::set<std::string> keys;
+    std::vector<TokenStream> bounds;
+  };
+  std::vector<TokenStream> type_order_;
+  std::map<std::string, Entry> bounds_by_type_;
+};
+
+// The generics of an item split for an implementation.
+struct SplitGenerics {
+  TokenStream impl_generics;     // `< 'a , T : Bound , const N : usize >` or nothing
+  TokenStream ty_generics;       // `< 'a , T , N >` or nothing
+  TokenStream where_clause;      // the item's where-clause as written, or nothing
+  TokenStream where_predicates;  // each predicate followed by a comma
+};
+SplitGenerics split_for_impl(const Generics& generics);
+// Whether the item has at least one type parameter.
+bool has_type_params(const Generics& generics);
+
+}  // namespace fw

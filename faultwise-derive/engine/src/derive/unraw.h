@@ -1,0 +1,83 @@
+// Identifiers and field members that compare, hash and print without a raw
+// prefix, so that `r#type` and `type` name the same field.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "syntax/ast.h"
+#include "syntax/cursor.h"
+#include "syntax/result.h"
+#include "tokens/token.h"
+
+namespace fw {
+
+class IdentUnraw {
+ public:
+  IdentUnraw() = default;
+  explicit IdentUnraw(Ident ident) : ident_(std::move(ident)) {}
+
+  // Reads one identifier of any kind; "expected ident" otherwise.
+  static Result<IdentUnraw> parse(ParseStream& ps);
+
+  const Ident& ident() const { return ident_; }
+  // The text without `r#`.
+  const std::string& bare() const { return ident_.text; }
+  Span span() const { return ident_.span; }
+  void set_span(Span s) { ident_.span = s; }
+
+  // An identifier usable as a local variable name: the plain name with the
+  // written span, or the raw form at the call site for a reserved word
+  // (except `_`, `super`, `self`, `Self`, `crate`, which have no raw form).
+  Ident to_local() const;
+
+  // Equality with another IdentUnraw compares bare texts; with a text it
+  // compares the identifier as written (`r#type` != "type").
+  friend bool operator==(const IdentUnraw& a, const IdentUnraw& b) { return a.bare() == b.bare(); }
+  bool equals_text(std::string_view written) const { return ident_.written() == written; }
+  friend bool operator<(const IdentUnraw& a, const IdentUnraw& b) { return a.bare() < b.bare(); }
+
+  std::string display() const { return bare(); }
+
+ private:
+  Ident ident_;
+};
+
+class MemberUnraw {
+ public:
+  MemberUnraw() = default;
+  static MemberUnraw named(IdentUnraw ident) { MemberUnraw m; m.v_ = std::move(ident); return m; }
+  static MemberUnraw unnamed(std::uint32_t index, Span span) {
+    MemberUnraw m; m.v_ = Index{index, span}; return m;
+  }
+
+  bool is_named() const { return v_.index() == 0; }
+  const IdentUnraw& ident() const { return std::get<0>(v_); }
+  std::uint32_t index() const { return std::get<1>(v_).value; }
+
+  Span span() const;
+  std::string display() const;
+  // Named: the identifier given by to_local(); positional: an unsuffixed
+  // integer literal with the index's span.
+  TokenTree to_token() const;
+
+  friend bool operator==(const MemberUnraw& a, const MemberUnraw& b);
+  bool equals_text(std::string_view written) const { return is_named() && ident().equals_text(written); }
+  std::size_t hash() const;
+
+ private:
+  struct Index {
+    std::uint32_t value = 0;
+    Span span;
+  };
+  std::variant<IdentUnraw, Index> v_;
+};
+
+struct MemberUnrawHash {
+  std::size_t operator()(const MemberUnraw& m) const { return m.hash(); }
+};
+
+}  // namespace fw

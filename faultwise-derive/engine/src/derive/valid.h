@@ -1,0 +1,20 @@
+// The rules of use of the helper attributes, checked on the model before
+// any code is generated. Each check returns the first broken rule.
+#pragma once
+
+#include <vector>
+
+#include "derive/ast.h"
+
+namespace fw {
+
+Status validate(const Input& input);
+Status validate(const Struct& s);
+Status validate(const Enum& e);
+Status validate(const Variant& v);
+Status validate(const Field& f);
+Status check_non_field_attrs(const Attrs& attrs);
+Status check_field_attrs(const std::vector<Field>& fields);
+bool contains_non_static_lifetime(const Type& ty);
+
+}  // namespace fw

@@ -1,0 +1,77 @@
+// Errors as values: every fallible operation returns its result or exactly
+// one ErrorReport, threaded with FW_TRY / FW_ASSIGN.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tokens/buffer.h"
+#include "tokens/token.h"
+
+namespace fw {
+
+struct ErrorMessage {
+  std::string text;
+  Span start;
+  Span end;
+};
+
+// An ordered, non-empty list of messages, rendered as `compile_error!`
+// invocations at their spans. Reports are never merged.
+struct ErrorReport {
+  std::vector<ErrorMessage> messages;
+
+  static ErrorReport at(Span span, std::string text);
+  static ErrorReport across(Span first, Span last, std::string text);
+  // From the first to the last token tree of a piece of the input.
+  static ErrorReport spanning(const Range& node, std::string text);
+  static ErrorReport spanning(const TokenStream& node, std::string text);
+
+  const std::string& text() const { return messages.front().text; }
+
+  // `:: core :: compile_error ! { "MESSAGE" }` per message, the seven
+  // leading tokens at `start`, the brace group and literal at `end`.
+  TokenStream render() const;
+};
+
+struct Unit {};
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(ErrorReport error) : v_(std::in_place_index<1>, std::move(error)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  T& value() { return std::get<0>(v_); }
+  const T& value() const { return std::get<0>(v_); }
+  ErrorReport& error() { return std::get<1>(v_); }
+  const ErrorReport& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, ErrorReport> v_;
+};
+
+using Status = Result<Unit>;
+inline Status success() { return Unit{}; }
+
+#define FW_CONCAT_INNER(a, b) a##b
+#define FW_CONCAT(a, b) FW_CONCAT_INNER(a, b)
+
+// Returns the error of `expr` from the enclosing function.
+#define FW_TRY(expr)                                       \
+  do {                                                     \
+    auto&& fw_try_result_ = (expr);                        \
+    if (!fw_try_result_.ok()) return std::move(fw_try_result_.error()); \
+  } while (0)
+
+// `lhs = value of expr`, or returns its error.
+#define FW_ASSIGN(lhs, expr) FW_ASSIGN_IMPL(FW_CONCAT(fw_assign_, __LINE__), lhs, expr)
+#define FW_ASSIGN_IMPL(tmp, lhs, expr)               \
+  auto tmp = (expr);                                 \
+  if (!tmp.ok()) return std::move(tmp.error());      \
+  lhs = std::move(tmp.value())
+
+}  // namespace fw

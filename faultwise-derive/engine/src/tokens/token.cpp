@@ -1,0 +1,218 @@
+#include "tokens/token.h"
+
+namespace fw {
+
+TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
+  TokenTree t;
+  t.kind = Kind::Ident;
+  t.text = std::string(text);
+  t.span = span;
+  t.raw = raw;
+  return t;
+}
+
+TokenTree TokenTree::punct(char c, Spacing spacing, Span span) {
+  TokenTree t;
+  t.kind = Kind::Punct;
+  t.text = std::string(1, c);
+  t.spacing = spacing;
+  t.span = span;
+  return t;
+}
+
+TokenTree TokenTree::literal(std::string_view source, Span span) {
+  TokenTree t;
+  t.kind = Kind::Literal;
+  t.text = std::string(source);
+  t.span = span;
+  return t;
+}
+
+TokenTree TokenTree::string_lit(std::string_view value, Span span) {
+  TokenTree t = literal(value, span);
+  t.lit_form = LitForm::StringValue;
+  return t;
+}
+
+TokenTree TokenTree::unsuffixed(std::uint64_t value, Span span) {
+  TokenTree t = literal(std::to_string(value), span);
+  t.lit_form = LitForm::Unsuffixed;
+  return t;
+}
+
+TokenTree TokenTree::group(Delimiter d, TokenStream stream, Span span) {
+  TokenTree t;
+  t.kind = Kind::Group;
+  t.delimiter = d;
+  t.stream = std::move(stream);
+  t.span = t.span_open = t.span_close = span;
+  return t;
+}
+
+void TokenTree::set_span(Span s) {
+  span = s;
+  if (kind == Kind::Group) span_open = span_close = s;
+}
+
+std::string TokenTree::literal_source() const {
+  if (lit_form == LitForm::StringValue) return quote_string(text);
+  return text;
+}
+
+void extend(TokenStream& a, const TokenStream& b) {
+  a.insert(a.end(), b.begin(), b.end());
+}
+
+void extend(TokenStream& a, TokenStream&& b) {
+  if (a.empty()) {
+    a = std::move(b);
+    return;
+  }
+  a.reserve(a.size() + b.size());
+  for (auto& t : b) a.push_back(std::move(t));
+}
+
+std::string quote_string(std::string_view value) {
+  std::string out = "\"";
+  for (unsigned char c : value) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          static const char* hex = "0123456789abcdef";
+          out += "\\x";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+namespace {
+
+const char* open_of(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return "(";
+    case Delimiter::Brace: return "{";
+    case Delimiter::Bracket: return "[";
+    case Delimiter::None: return "";
+  }
+  return "";
+}
+
+const char* close_of(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return ")";
+    case Delimiter::Brace: return "}";
+    case Delimiter::Bracket: return "]";
+    case Delimiter::None: return "";
+  }
+  return "";
+}
+
+// Iterative printer: groups are walked with an explicit stack so that deep
+// nesting cannot exhaust the call stack.
+struct Printer {
+  const std::function<std::string(Span)>* span_name = nullptr;
+  std::string out;
+  bool glue_next = false;  // previous token was a joint punctuation
+  bool prev_quote = false;
+
+  void sep(const TokenTree& next) {
+    if (out.empty()) return;
+    bool glue = glue_next && (next.kind == TokenTree::Kind::Punct ||
+                              (prev_quote && next.kind == TokenTree::Kind::Ident));
+    if (!glue) out += ' ';
+  }
+
+  void tag(Span s) {
+    if (span_name) {
+      out += '@';
+      out += (*span_name)(s);
+    }
+  }
+
+  void leaf(const TokenTree& t) {
+    sep(t);
+    switch (t.kind) {
+      case TokenTree::Kind::Ident:
+        if (t.raw) out += "r#";
+        out += t.text;
+        break;
+      case TokenTree::Kind::Punct:
+        out += t.text;
+        break;
+      case TokenTree::Kind::Literal:
+        out += t.literal_source();
+        break;
+      case TokenTree::Kind::Group:
+        break;
+    }
+    tag(t.span);
+    glue_next = t.kind == TokenTree::Kind::Punct && t.spacing == Spacing::Joint;
+    prev_quote = t.is_punct('\'');
+  }
+
+  void run(const TokenStream& root) {
+    struct Frame {
+      const TokenStream* ts;
+      size_t i;
+      const TokenTree* group;
+    };
+    std::vector<Frame> stack{{&root, 0, nullptr}};
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.i == f.ts->size()) {
+        const TokenTree* g = f.group;
+        stack.pop_back();
+        if (g && g->delimiter != Delimiter::None) {
+          out += ' ';
+          out += close_of(g->delimiter);
+          tag(g->span);
+        }
+        glue_next = prev_quote = false;
+        continue;
+      }
+      const TokenTree& t = (*f.ts)[f.i++];
+      if (t.kind != TokenTree::Kind::Group) {
+        leaf(t);
+        continue;
+      }
+      if (t.delimiter != Delimiter::None) {
+        if (!out.empty()) out += ' ';
+        out += open_of(t.delimiter);
+      }
+      glue_next = prev_quote = false;
+      stack.push_back({&t.stream, 0, &t});
+    }
+  }
+};
+
+}  // namespace
+
+std::string to_text(const TokenStream& ts) {
+  Printer p;
+  p.run(ts);
+  return p.out;
+}
+
+std::string to_text(const TokenTree& tt) { return to_text(TokenStream{tt}); }
+
+std::string to_text_with_spans(const TokenStream& ts,
+                               const std::function<std::string(Span)>& span_name) {
+  Printer p;
+  p.span_name = &span_name;
+  p.run(ts);
+  return p.out;
+}
+
+}  // namespace fw

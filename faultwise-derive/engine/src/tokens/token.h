@@ -1,0 +1,100 @@
+// The engine's token model: token trees as the compiler hands them to a
+// derive, and the canonical text form used by tests and the expand tool.
+//
+// Spans are opaque ids into a table the host owns. A span made with
+// `resolved_at` is carried as a pair (location id, resolution id), so the
+// engine never needs a span table of its own and never calls back into
+// the host: the bridge resolves the pair when it rebuilds the stream.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fw {
+
+struct Span {
+  std::uint32_t loc = 0;  // whose location the span points at
+  std::uint32_t ctx = 0;  // whose name resolution (hygiene) it uses
+
+  static constexpr std::uint32_t kCallSiteId = 0;
+  static constexpr Span call_site() { return Span{kCallSiteId, kCallSiteId}; }
+  static constexpr Span of(std::uint32_t id) { return Span{id, id}; }
+
+  // A span with the location of `this` and the name resolution of `other`.
+  constexpr Span resolved_at(Span other) const { return Span{loc, other.ctx}; }
+
+  friend constexpr bool operator==(Span a, Span b) {
+    return a.loc == b.loc && a.ctx == b.ctx;
+  }
+};
+
+enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : std::uint8_t { Alone, Joint };
+
+struct TokenTree;
+using TokenStream = std::vector<TokenTree>;
+
+// One token tree. A plain struct rather than a variant: the kinds share most
+// fields, and flat data is easy to copy, compare and hand across the ABI.
+struct TokenTree {
+  enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
+  // How a literal is to be made by the host: from its source text, from a
+  // string value (escaped by the host), or as an unsuffixed integer.
+  enum class LitForm : std::uint8_t { Source, StringValue, Unsuffixed };
+
+  Kind kind = Kind::Ident;
+  // Ident: its text without `r#`; Punct: one character; Literal: source
+  // text (Source), the unescaped value (StringValue) or decimal digits.
+  std::string text;
+  Span span;  // for a group: the span of the whole group
+  bool raw = false;                          // Ident only
+  Spacing spacing = Spacing::Alone;          // Punct only
+  LitForm lit_form = LitForm::Source;        // Literal only
+  Delimiter delimiter = Delimiter::None;     // Group only
+  Span span_open, span_close;                // Group only (input side)
+  TokenStream stream;                        // Group only
+
+  static TokenTree ident(std::string_view text, Span span, bool raw = false);
+  static TokenTree punct(char c, Spacing spacing, Span span);
+  static TokenTree literal(std::string_view source, Span span);
+  static TokenTree string_lit(std::string_view value, Span span);
+  static TokenTree unsuffixed(std::uint64_t value, Span span);
+  static TokenTree group(Delimiter d, TokenStream stream, Span span);
+
+  bool is_ident(std::string_view t) const {
+    return kind == Kind::Ident && !raw && text == t;
+  }
+  bool is_punct(char c) const {
+    return kind == Kind::Punct && text.size() == 1 && text[0] == c;
+  }
+  char punct_char() const { return kind == Kind::Punct ? text[0] : '\0'; }
+
+  // Sets the span; for a group also its delimiters' spans, as the host does.
+  void set_span(Span s);
+
+  // The literal's source text as the host would print it.
+  std::string literal_source() const;
+};
+
+// Appends `b` to `a`.
+void extend(TokenStream& a, const TokenStream& b);
+void extend(TokenStream& a, TokenStream&& b);
+
+// Canonical text: tokens separated by single blanks, a joint punctuation
+// glued to the punctuation (or lifetime name) after it, groups written with
+// their delimiters, `( )` when empty; an invisible group prints its contents.
+std::string to_text(const TokenStream& ts);
+std::string to_text(const TokenTree& tt);
+
+// Canonical text with every token followed by `@` and its span as printed
+// by `span_name` (the expand tool's --spans mode).
+std::string to_text_with_spans(const TokenStream& ts,
+                               const std::function<std::string(Span)>& span_name);
+
+// Escapes a string value as a Rust string literal, quotes included.
+std::string quote_string(std::string_view value);
+
+}  // namespace fw
