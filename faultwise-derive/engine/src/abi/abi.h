@@ -23,7 +23,10 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#define FW_NOEXCEPT noexcept
 extern "C" {
+#else
+#define FW_NOEXCEPT
 #endif
 
 enum fw_token_kind {
@@ -72,9 +75,9 @@ enum fw_status {
  * empty stream and a message); release it with faultwise_engine_v1_free. */
 int faultwise_engine_v1_expand(const fw_token* tokens, size_t token_count,
                                const char* text, size_t text_len,
-                               fw_output* out);
+                               fw_output* out) FW_NOEXCEPT;
 
-void faultwise_engine_v1_free(fw_output* out);
+void faultwise_engine_v1_free(fw_output* out) FW_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,186 @@
+// The C entry of the engine. This is the one place where exceptions are
+// caught: whatever goes wrong inside (std::bad_alloc included) becomes
+// FW_STATUS_INTERNAL_ERROR with a message, never an unwind into Rust.
+#include "abi/abi.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "derive/lib.h"
+#include "tokens/buffer.h"
+#include "tokens/token.h"
+
+static_assert(sizeof(fw_token) == 28, "fw_token layout is shared with the bridge");
+static_assert(offsetof(fw_token, text_start) == 4);
+static_assert(offsetof(fw_token, span_loc) == 12);
+static_assert(offsetof(fw_token, span_close) == 24);
+
+namespace fw {
+namespace {
+
+Delimiter to_delimiter(uint8_t d) {
+  switch (d) {
+    case FW_PARENTHESIS: return Delimiter::Parenthesis;
+    case FW_BRACE: return Delimiter::Brace;
+    case FW_BRACKET: return Delimiter::Bracket;
+    default: return Delimiter::None;
+  }
+}
+
+uint8_t from_delimiter(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return FW_PARENTHESIS;
+    case Delimiter::Brace: return FW_BRACE;
+    case Delimiter::Bracket: return FW_BRACKET;
+    case Delimiter::None: return FW_NONE;
+  }
+  return FW_NONE;
+}
+
+// Reads the bridge's records into a Buffer; an empty string on success,
+// else what is wrong with them.
+std::string read_input(const fw_token* tokens, size_t count, const char* text, size_t text_len,
+                       Buffer& buf) {
+  if (count > 0 && tokens == nullptr) return "null token array";
+  for (size_t i = 0; i < count; ++i) {
+    const fw_token& t = tokens[i];
+    if (static_cast<uint64_t>(t.text_start) + t.text_len > text_len)
+      return "token text out of range";
+    std::string_view s(t.text_len ? text + t.text_start : "", t.text_len);
+    Span span = Span::of(t.span_loc);
+    switch (t.kind) {
+      case FW_OPEN:
+        buf.push_open(to_delimiter(t.detail), span, Span::of(t.span_open), Span::of(t.span_close));
+        break;
+      case FW_CLOSE: buf.push_close(); break;
+      case FW_IDENT: buf.push_ident(s, t.detail != 0, span); break;
+      case FW_PUNCT:
+        if (s.size() != 1) return "punctuation must be one character";
+        buf.push_punct(s[0], t.detail ? Spacing::Joint : Spacing::Alone, span);
+        break;
+      case FW_LITERAL: buf.push_literal(s, span); break;
+      default: return "unknown token kind";
+    }
+  }
+  if (!buf.finish()) return "unbalanced groups";
+  return {};
+}
+
+struct Writer {
+  std::vector<fw_token> tokens;
+  std::string text;
+
+  void add(uint8_t kind, uint8_t detail, std::string_view s, Span span) {
+    fw_token t{};
+    t.kind = kind;
+    t.detail = detail;
+    t.text_start = static_cast<uint32_t>(text.size());
+    t.text_len = static_cast<uint32_t>(s.size());
+    t.span_loc = span.loc;
+    t.span_ctx = span.ctx;
+    t.span_open = span.loc;
+    t.span_close = span.loc;
+    text.append(s);
+    tokens.push_back(t);
+  }
+
+  // Flattens with an explicit stack: output depth is never a risk.
+  void write(const TokenStream& root) {
+    struct Frame {
+      const TokenStream* ts;
+      size_t i;
+      const TokenTree* group;
+    };
+    std::vector<Frame> stack{{&root, 0, nullptr}};
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.i == f.ts->size()) {
+        if (const TokenTree* g = f.group) add(FW_CLOSE, from_delimiter(g->delimiter), "", g->span);
+        stack.pop_back();
+        continue;
+      }
+      const TokenTree& t = (*f.ts)[f.i++];
+      switch (t.kind) {
+        case TokenTree::Kind::Group:
+          add(FW_OPEN, from_delimiter(t.delimiter), "", t.span);
+          stack.push_back({&t.stream, 0, &t});
+          break;
+        case TokenTree::Kind::Ident: add(FW_IDENT, t.raw ? 1 : 0, t.text, t.span); break;
+        case TokenTree::Kind::Punct:
+          add(FW_PUNCT, t.spacing == Spacing::Joint ? 1 : 0, t.text, t.span);
+          break;
+        case TokenTree::Kind::Literal: {
+          uint8_t kind = t.lit_form == TokenTree::LitForm::StringValue  ? FW_STRING_VALUE
+                         : t.lit_form == TokenTree::LitForm::Unsuffixed ? FW_UNSUFFIXED
+                                                                        : FW_LITERAL;
+          add(kind, 0, t.text, t.span);
+          break;
+        }
+      }
+    }
+  }
+};
+
+char* copy_c_string(std::string_view s) {
+  char* p = static_cast<char*>(std::malloc(s.size() + 1));
+  if (!p) return nullptr;
+  std::memcpy(p, s.data(), s.size());
+  p[s.size()] = '\0';
+  return p;
+}
+
+int fail(fw_output* out, std::string_view message) {
+  out->message = copy_c_string(message);
+  return FW_STATUS_INTERNAL_ERROR;
+}
+
+}  // namespace
+}  // namespace fw
+
+extern "C" int faultwise_engine_v1_expand(const fw_token* tokens, size_t token_count,
+                                          const char* text, size_t text_len,
+                                          fw_output* out) noexcept {
+  if (!out) return FW_STATUS_INTERNAL_ERROR;
+  *out = fw_output{};
+  try {
+    fw::Buffer buf;
+    std::string problem = fw::read_input(tokens, token_count, text, text_len, buf);
+    if (!problem.empty()) return fw::fail(out, "malformed input from the bridge: " + problem);
+
+    fw::Writer w;
+    w.write(fw::derive_error(buf));
+
+    out->tokens = static_cast<fw_token*>(std::malloc(sizeof(fw_token) * (w.tokens.size() + 1)));
+    out->text = static_cast<char*>(std::malloc(w.text.size() + 1));
+    if (!out->tokens || !out->text) {
+      faultwise_engine_v1_free(out);
+      return fw::fail(out, "out of memory");
+    }
+    std::memcpy(out->tokens, w.tokens.data(), sizeof(fw_token) * w.tokens.size());
+    std::memcpy(out->text, w.text.data(), w.text.size());
+    out->token_count = w.tokens.size();
+    out->text_len = w.text.size();
+    return FW_STATUS_OK;
+  } catch (const std::bad_alloc&) {
+    faultwise_engine_v1_free(out);
+    return fw::fail(out, "out of memory");
+  } catch (const std::exception& e) {
+    faultwise_engine_v1_free(out);
+    return fw::fail(out, e.what());
+  } catch (...) {
+    faultwise_engine_v1_free(out);
+    return fw::fail(out, "unknown exception");
+  }
+}
+
+extern "C" void faultwise_engine_v1_free(fw_output* out) noexcept {
+  if (!out) return;
+  std::free(out->tokens);
+  std::free(out->text);
+  std::free(out->message);
+  *out = fw_output{};
+}

@@ -1,0 +1,14 @@
+#include "derive/lib.h"
+
+#include "derive/expand.h"
+#include "syntax/parse.h"
+
+namespace fw {
+
+TokenStream derive_error(const Buffer& input) {
+  Result<DeriveInput> item = parse_derive_input(input);
+  if (!item.ok()) return item.error().render();
+  return derive(item.value());
+}
+
+}  // namespace fw
