@@ -1,0 +1,91 @@
+// The token model's canonical text, the template builder, and the rendering
+// of an error report.
+#include <gtest/gtest.h>
+
+#include "builder/quote.h"
+#include "syntax/result.h"
+#include "tokens/buffer.h"
+#include "tokens/token.h"
+
+namespace fw {
+namespace {
+
+TEST(CanonicalText, GluesJointPunctuationAndLifetimes) {
+  Span cs = Span::call_site();
+  TokenStream ts{
+      TokenTree::punct(':', Spacing::Joint, cs), TokenTree::punct(':', Spacing::Alone, cs),
+      TokenTree::ident("core", cs),
+      TokenTree::punct('\'', Spacing::Joint, cs), TokenTree::ident("a", cs),
+      TokenTree::punct('=', Spacing::Joint, cs), TokenTree::punct('>', Spacing::Alone, cs),
+      // A joint punctuation followed by an identifier is not glued.
+      TokenTree::punct('-', Spacing::Joint, cs), TokenTree::ident("x", cs, true),
+      TokenTree::group(Delimiter::Parenthesis, {}, cs),
+      TokenTree::group(Delimiter::Brace, {TokenTree::ident("a", cs),
+                                          TokenTree::punct(',', Spacing::Alone, cs)}, cs),
+      TokenTree::group(Delimiter::None, {TokenTree::ident("inv", cs)}, cs),
+      TokenTree::string_lit("say \"hi\" \\", cs),
+      TokenTree::unsuffixed(7, cs),
+  };
+  EXPECT_EQ(to_text(ts), ":: core 'a => - r#x ( ) { a , } inv \"say \\\"hi\\\" \\\\\" 7");
+}
+
+TEST(Quote, WritesTemplatesWithOneSpanAndInterpolates) {
+  Span s = Span::of(5);
+  Span input = Span::of(9);
+  TokenStream name{TokenTree::ident("Thing", input)};
+  TokenStream out = quote(s, "impl :: core :: fmt :: Display for NAME < 'a > { fn f ( ) -> r#type { } } EMPTY",
+                          {{"NAME", name}, {"EMPTY", TokenStream{}}});
+  EXPECT_EQ(to_text(out), "impl :: core :: fmt :: Display for Thing < 'a > { fn f ( ) -> r#type { } }");
+  ASSERT_EQ(out.size(), 17u);
+  EXPECT_EQ(out[0].span, s);
+  EXPECT_EQ(out[1].spacing, Spacing::Joint);
+  EXPECT_EQ(out[2].spacing, Spacing::Alone);
+  EXPECT_EQ(out[11].span, input);  // interpolated tokens keep their span
+  EXPECT_EQ(out.back().kind, TokenTree::Kind::Group);
+  EXPECT_EQ(out.back().span, s);
+}
+
+TEST(ErrorReport, RendersEightTreesPerMessageAtStartAndEnd) {
+  ErrorReport r = ErrorReport::across(Span::of(1), Span::of(2), "bad \"thing\" \\ here");
+  TokenStream ts = r.render();
+  EXPECT_EQ(to_text(ts), ":: core :: compile_error ! { \"bad \\\"thing\\\" \\\\ here\" }");
+  ASSERT_EQ(ts.size(), 8u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(ts[i].span, Span::of(1)) << i;
+  EXPECT_EQ(ts[7].span, Span::of(2));
+  ASSERT_EQ(ts[7].stream.size(), 1u);
+  EXPECT_EQ(ts[7].stream[0].text, "bad \"thing\" \\ here");  // the value, escaped by the host
+  EXPECT_EQ(ts[7].stream[0].span, Span::of(2));
+
+  ErrorReport one = ErrorReport::at(Span::of(3), "x");
+  for (const TokenTree& t : one.render()) EXPECT_EQ(t.span, Span::of(3));
+}
+
+TEST(Buffer, RebuildsRangesAndSpansGroupsWhole) {
+  Buffer buf;
+  buf.push_punct('#', Spacing::Alone, Span::of(1));
+  buf.push_open(Delimiter::Bracket, Span::of(2), Span::of(2), Span::of(4));
+  buf.push_ident("from", false, Span::of(3));
+  buf.push_close();
+  ASSERT_TRUE(buf.finish());
+  Range attr{&buf, 0, 4};
+  EXPECT_EQ(attr.text(), "# [ from ]");
+  EXPECT_EQ(attr.first_span(), Span::of(1));
+  EXPECT_EQ(attr.last_span(), Span::of(2));  // the bracket group as one tree
+  EXPECT_EQ(Range{}.first_span(), Span::call_site());
+}
+
+TEST(Buffer, DeepNestingIsStoredAndPrintedWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  Buffer buf;
+  for (int i = 0; i < kDepth; ++i) buf.push_open(Delimiter::Parenthesis, Span{}, Span{}, Span{});
+  for (int i = 0; i < kDepth; ++i) buf.push_close();
+  ASSERT_TRUE(buf.finish());
+  EXPECT_EQ(buf.skip(0), buf.end());
+  EXPECT_EQ(buf[0].match, static_cast<std::uint32_t>(2 * kDepth - 1));
+  Buffer unbalanced;
+  unbalanced.push_close();
+  EXPECT_FALSE(unbalanced.finish());
+}
+
+}  // namespace
+}  // namespace fw
