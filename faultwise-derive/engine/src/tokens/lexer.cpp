@@ -5,7 +5,21 @@
 // tool that only has to find where tokens end.
 #include "tokens/lexer.h"
 
+#include <initializer_list>
+
 namespace fw {
+
+namespace {
+
+// Concatenation without `"literal" + std::string`, which trips a false
+// -Wrestrict in g++ 12 at -O3.
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out += p;
+  return out;
+}
+
+}  // namespace
 
 Span SourceMap::add(std::uint32_t line, std::uint32_t column) {
   locations.emplace_back(line, column);
@@ -14,7 +28,7 @@ Span SourceMap::add(std::uint32_t line, std::uint32_t column) {
 
 std::string SourceMap::describe_id(std::uint32_t id) const {
   if (id == Span::kCallSiteId) return "call-site";
-  if (id >= locations.size()) return "?" + std::to_string(id);
+  if (id >= locations.size()) return cat({"?", std::to_string(id)});
   return std::to_string(locations[id].first) + ":" + std::to_string(locations[id].second);
 }
 
@@ -82,7 +96,7 @@ class Lexer {
     while (pos_ < src_.size() && error_.empty()) token();
     if (error_.empty() && !opens_.empty()) {
       const OpenDelim& o = opens_.back();
-      fail_at(std::string("unclosed delimiter: `") + o.ch + "`", o.line, o.col);
+      fail_at(cat({"unclosed delimiter: `", {&o.ch, 1}, "`"}), o.line, o.col);
     }
     LexResult r;
     if (!error_.empty()) {
@@ -185,7 +199,12 @@ class Lexer {
     if (ident_start(pos_)) return ident_or_prefixed();
     if (is_digit(c)) return number();
     if (is_op_char(c)) return punct();
-    fail(std::string("unknown start of token: ") + static_cast<char>(c));
+    std::string shown(1, static_cast<char>(c));
+    if (c < 0x20 || c == 0x7f) {
+      std::string quoted = escape_doc(shown);
+      shown = quoted.substr(1, quoted.size() - 2);
+    }
+    fail(cat({"unknown start of token: ", shown}));
   }
 
   void punct() {
@@ -207,9 +226,9 @@ class Lexer {
 
   void close(char ch, char opener) {
     bump();
-    if (opens_.empty()) return fail(std::string("unexpected closing delimiter: `") + ch + "`");
+    if (opens_.empty()) return fail(cat({"unexpected closing delimiter: `", {&ch, 1}, "`"}));
     if (opens_.back().ch != opener)
-      return fail(std::string("mismatched closing delimiter: `") + ch + "`");
+      return fail(cat({"mismatched closing delimiter: `", {&ch, 1}, "`"}));
     map_.locations[opens_.back().close_id] = {tok_line_, tok_col_};
     opens_.pop_back();
     buf_->push_close();
@@ -290,12 +309,12 @@ class Lexer {
     }
     if (eof()) return fail("unterminated raw string");
     if (peek() != '"')
-      return fail(std::string("found invalid character; only `#` is allowed in raw string "
-                              "delimitation: ") +
-                  static_cast<char>(peek()));
+      return fail(cat({"found invalid character; only `#` is allowed in raw string delimitation: ",
+                       src_.substr(pos_, 1)}));
     if (hashes > 255)
-      return fail("too many `#` symbols: raw strings may be delimited by up to 255 `#` "
-                  "symbols, but found " + std::to_string(hashes));
+      return fail(cat({"too many `#` symbols: raw strings may be delimited by up to 255 `#` "
+                       "symbols, but found ",
+                       std::to_string(hashes)}));
     bump();
     while (!eof()) {
       unsigned char c = peek();
@@ -377,7 +396,7 @@ class Lexer {
     eat_ident_rest();
     unsigned char next = peek();
     if (!eof() && (next == '"' || next == '\'' || next == '#'))
-      return fail("prefix `" + std::string(text()) + "` is unknown");
+      return fail(cat({"prefix `", text(), "` is unknown"}));
     buf_->push_ident(text(), false, here());
   }
 
@@ -386,7 +405,7 @@ class Lexer {
     eat_ident_rest();
     std::string_view name = text().substr(2);
     if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self")
-      return fail("`" + std::string(name) + "` cannot be a raw identifier");
+      return fail(cat({"`", name, "` cannot be a raw identifier"}));
     buf_->push_ident(name, true, here());
   }
 
@@ -455,6 +474,7 @@ class Lexer {
 }  // namespace
 
 LexResult lex(std::string_view source, SourceMap& map) {
+  if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
   // The compiler reads CRLF sources as LF, literals included.
   std::string normalized;
   if (source.find("\r\n") != std::string_view::npos) {
