@@ -1,0 +1,151 @@
+// Builds the input model from the parsed item, in the order in which its
+// errors are reported: the item's attributes, then field by field (variant
+// by variant for an enum), each display string right after its fields.
+#include "derive/ast.h"
+
+#include "derive/fmt.h"
+#include "derive/generics.h"
+#include "syntax/parse.h"
+
+namespace fw {
+
+namespace {
+
+// A parsed path holds owned subtrees and is not copyable; a variant's own
+// copy of the enum's `fmt = path` is read again from the same attribute,
+// which parsed once already and so gives the same path.
+Result<Fmt> copy_fmt(const Buffer& buf, const Fmt& fmt) {
+  ParseStream input = fmt.attribute->args(buf);
+  input.bump_n(2);  // `fmt =`
+  Fmt copy;
+  copy.attribute = fmt.attribute;
+  FW_ASSIGN(copy.path, parse_expr_path(input));
+  return copy;
+}
+
+}  // namespace
+
+const char* container_kind_text(ContainerKind k) {
+  switch (k) {
+    case ContainerKind::Struct: return "struct";
+    case ContainerKind::TupleStruct: return "tuple struct";
+    case ContainerKind::UnitStruct: return "unit struct";
+    case ContainerKind::StructVariant: return "struct variant";
+    case ContainerKind::TupleVariant: return "tuple variant";
+    case ContainerKind::UnitVariant: return "unit variant";
+  }
+  return "";
+}
+
+ContainerKind container_kind_of_struct(const FieldList& fields) {
+  switch (fields.kind) {
+    case FieldList::Kind::Named: return ContainerKind::Struct;
+    case FieldList::Kind::Unnamed: return ContainerKind::TupleStruct;
+    case FieldList::Kind::Unit: break;
+  }
+  return ContainerKind::UnitStruct;
+}
+
+ContainerKind container_kind_of_variant(const VariantNode& variant) {
+  switch (variant.fields.kind) {
+    case FieldList::Kind::Named: return ContainerKind::StructVariant;
+    case FieldList::Kind::Unnamed: return ContainerKind::TupleVariant;
+    case FieldList::Kind::Unit: break;
+  }
+  return ContainerKind::UnitVariant;
+}
+
+Result<Input> Input::from_node(const DeriveInput& item) {
+  switch (item.kind) {
+    case DeriveInput::Kind::Struct: {
+      FW_ASSIGN(Struct s, Struct::from_node(item));
+      return Input{std::move(s)};
+    }
+    case DeriveInput::Kind::Enum: {
+      FW_ASSIGN(Enum e, Enum::from_node(item));
+      return Input{std::move(e)};
+    }
+    case DeriveInput::Kind::Union: break;
+  }
+  return ErrorReport::spanning(item.range, "union as errors are not supported");
+}
+
+Result<Struct> Struct::from_node(const DeriveInput& item) {
+  const Buffer& buf = *item.buf;
+  Struct s;
+  s.node = &item;
+  FW_ASSIGN(s.attrs, get(buf, item.attrs));
+  ParamsInScope scope(item.generics);
+  FW_ASSIGN(s.fields, Field::multiple_from_node(item.fields, scope, buf));
+  if (s.attrs.display) {
+    FW_TRY(expand_shorthand(*s.attrs.display, s.fields, container_kind_of_struct(item.fields)));
+  }
+  s.ident = item.ident;
+  s.generics = &item.generics;
+  return s;
+}
+
+Result<Enum> Enum::from_node(const DeriveInput& item) {
+  const Buffer& buf = *item.buf;
+  Enum e;
+  e.node = &item;
+  FW_ASSIGN(e.attrs, get(buf, item.attrs));
+  ParamsInScope scope(item.generics);
+  e.variants.reserve(item.variants.size());
+  for (const VariantNode& node : item.variants) {
+    FW_ASSIGN(Variant variant, Variant::from_node(node, scope, buf));
+    Attrs& attrs = variant.attrs;
+    // A variant with no display setting of its own uses the enum's.
+    if (!attrs.display && !attrs.transparent && !attrs.fmt) {
+      attrs.display = e.attrs.display;
+      attrs.transparent = e.attrs.transparent;
+      if (e.attrs.fmt) {
+        FW_ASSIGN(attrs.fmt, copy_fmt(buf, *e.attrs.fmt));
+      }
+    }
+    if (attrs.display) {
+      FW_TRY(expand_shorthand(*attrs.display, variant.fields, container_kind_of_variant(node)));
+    }
+    e.variants.push_back(std::move(variant));
+  }
+  e.ident = item.ident;
+  e.generics = &item.generics;
+  return e;
+}
+
+Result<Variant> Variant::from_node(const VariantNode& node, const ParamsInScope& scope,
+                                   const Buffer& buf) {
+  Variant v;
+  v.node = &node;
+  FW_ASSIGN(v.attrs, get(buf, node.attrs));
+  v.ident = node.ident;
+  FW_ASSIGN(v.fields, Field::multiple_from_node(node.fields, scope, buf));
+  return v;
+}
+
+Result<std::vector<Field>> Field::multiple_from_node(const FieldList& fields,
+                                                     const ParamsInScope& scope,
+                                                     const Buffer& buf) {
+  std::vector<Field> out;
+  out.reserve(fields.fields.size());
+  std::uint32_t position = 0;
+  for (const FieldNode& node : fields.fields) {
+    FW_ASSIGN(Field field, Field::from_node(position++, node, scope, buf));
+    out.push_back(std::move(field));
+  }
+  return out;
+}
+
+Result<Field> Field::from_node(std::uint32_t position, const FieldNode& node,
+                               const ParamsInScope& scope, const Buffer& buf) {
+  Field f;
+  f.node = &node;
+  FW_ASSIGN(f.attrs, get(buf, node.attrs));
+  f.member = node.ident ? MemberUnraw::named(IdentUnraw(*node.ident))
+                        : MemberUnraw::unnamed(position, Span::call_site());
+  f.ty = &node.ty;
+  f.contains_generic = scope.intersects(node.ty);
+  return f;
+}
+
+}  // namespace fw

@@ -1,0 +1,264 @@
+// Reads the helper attributes. Each attribute is read in full before the
+// duplicate test, so a malformed repeat reports its own fault first.
+#include "derive/attr.h"
+
+#include <array>
+#include <limits>
+
+#include "builder/quote.h"
+#include "syntax/literal.h"
+#include "syntax/parse.h"
+
+namespace fw {
+
+namespace {
+
+constexpr std::array<const char*, 9> TRAIT_NAMES = {
+    "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp", "UpperExp",
+};
+
+// Identifiers after which an expression begins (as written, never raw).
+constexpr std::array<std::string_view, 8> EXPR_START_WORDS = {
+    "break", "continue", "if", "in", "match", "mut", "return", "while",
+};
+// Punctuation after which an expression begins; for a compound operator
+// its first character decides.
+constexpr std::string_view EXPR_START_PUNCT = "+&!^,/=><|%;*-";
+
+bool begins_expr_after(const Entry& e) {
+  if (e.kind == Entry::Kind::Ident) {
+    if (e.raw) return false;
+    for (std::string_view w : EXPR_START_WORDS)
+      if (e.text == w) return true;
+    return false;
+  }
+  if (e.kind == Entry::Kind::Punct) return EXPR_START_PUNCT.find(e.text[0]) != std::string_view::npos;
+  return false;
+}
+
+bool is_literal_of(const Entry& e, LiteralKind kind) {
+  return e.kind == Entry::Kind::Literal && classify_literal(e.text).kind == kind;
+}
+
+// An unsuffixed integer within u32, or the reason it is not.
+enum class IndexError { None, NotInt, Suffixed, TooLarge };
+
+IndexError read_index(std::string_view text, std::uint32_t& out) {
+  std::optional<IntLiteral> lit = int_literal_value(text);
+  if (!lit) return IndexError::NotInt;
+  if (!lit->suffix.empty()) return IndexError::Suffixed;
+  if (lit->overflow || lit->value > std::numeric_limits<std::uint32_t>::max())
+    return IndexError::TooLarge;
+  out = static_cast<std::uint32_t>(lit->value);
+  return IndexError::None;
+}
+
+TokenTree index_ident(std::uint32_t index, Span span) {
+  return TokenTree::ident("_" + std::to_string(index), span);
+}
+
+// `.A.B` read by the tokenizer as `.` and the float `A.B`: both pieces
+// must be field indices, else nothing is rewritten.
+bool split_float_index(std::string_view text, std::uint32_t& first, std::uint32_t& second) {
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos)
+    return false;
+  return read_index(text.substr(0, dot), first) == IndexError::None &&
+         read_index(text.substr(dot + 1), second) == IndexError::None;
+}
+
+Status check_bare(const Attribute& attr) {
+  if (attr.meta == Attribute::Meta::List)
+    return ErrorReport::at(attr.list_open_span, "unexpected token in attribute");
+  if (attr.meta == Attribute::Meta::NameValue)
+    return ErrorReport::at(attr.eq_span, "unexpected token in attribute");
+  return success();
+}
+
+Span name_span(const Attribute& attr) { return attr.path.segments.front().ident.span; }
+
+}  // namespace
+
+const char* trait_name(Trait t) { return TRAIT_NAMES[static_cast<std::size_t>(t)]; }
+
+TokenStream trait_tokens(Trait t) {
+  return quote(Span::call_site(), ":: core :: fmt :: NAME",
+               {{"NAME", TokenTree::ident(trait_name(t), Span::call_site())}});
+}
+
+TokenStream Display::to_tokens() const {
+  TokenStream out;
+  if (warn_recursion) {
+    quote_into(out, format_string.span,
+               "# [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) }");
+  }
+  const Span cs = Span::call_site();
+  TokenStream write =
+      needs_formatting
+          ? quote(cs, ":: core :: write ! ( __formatter , FORMAT_STRING ARGS )",
+                  {{"FORMAT_STRING", format_string.token()}, {"ARGS", args}})
+          : quote(cs, "__formatter . write_str ( FORMAT_STRING )",
+                  {{"FORMAT_STRING", format_string.token()}});
+  if (bindings.empty()) {
+    extend(out, std::move(write));
+    return out;
+  }
+  TokenStream values, locals;
+  for (const auto& [local, value] : bindings) {
+    extend(values, value);
+    values.push_back(TokenTree::punct(',', Spacing::Alone, cs));
+    locals.push_back(local.token());
+    locals.push_back(TokenTree::punct(',', Spacing::Alone, cs));
+  }
+  quote_into(out, cs, "match ( VALUES ) { ( LOCALS ) => WRITE }",
+             {{"VALUES", std::move(values)}, {"LOCALS", std::move(locals)}, {"WRITE", std::move(write)}});
+  return out;
+}
+
+Result<Attrs> get(const Buffer& buf, const std::vector<Attribute>& list) {
+  Attrs attrs;
+  for (const Attribute& attr : list) {
+    if (attr.path_is("error")) {
+      FW_TRY(parse_error_attribute(buf, attrs, attr));
+    } else if (attr.path_is("source")) {
+      FW_TRY(check_bare(attr));
+      if (attrs.source) return ErrorReport::spanning(attr.range, "duplicate #[source] attribute");
+      attrs.source = SourceMarker{&attr, name_span(attr)};
+    } else if (attr.path_is("backtrace")) {
+      FW_TRY(check_bare(attr));
+      if (attrs.backtrace) return ErrorReport::spanning(attr.range, "duplicate #[backtrace] attribute");
+      attrs.backtrace = &attr;
+    } else if (attr.path_is("from")) {
+      // `#[from(...)]` and `#[from = ...]` belong to someone else.
+      if (attr.meta != Attribute::Meta::Path) continue;
+      if (attrs.from) return ErrorReport::spanning(attr.range, "duplicate #[from] attribute");
+      attrs.from = FromMarker{&attr, name_span(attr)};
+    }
+  }
+  return attrs;
+}
+
+Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& attr) {
+  if (attr.meta == Attribute::Meta::Path) {
+    return ErrorReport::across(attr.path.segments.front().ident.span,
+                               attr.path.segments.back().ident.span,
+                               "expected attribute arguments in parentheses: #[error(...)]");
+  }
+  if (attr.meta == Attribute::Meta::NameValue)
+    return ErrorReport::at(attr.eq_span, "expected parentheses: #[error(...)]");
+
+  ParseStream input = attr.args(buf);
+  const Entry& next = input.peek();
+
+  if (is_literal_of(next, LiteralKind::Str)) {
+    std::optional<std::string> value = string_literal_value(next.text);
+    if (!value) return input.error("invalid string literal");
+    Display display;
+    display.attribute = &attr;
+    display.format_string = LitStr{std::move(*value), next.span};
+    input.bump();
+    if (input.peek_punct(',')) {
+      ParseStream after_comma = input.fork();
+      after_comma.bump();
+      if (after_comma.eof()) input.advance_to(after_comma);
+    }
+    if (!input.eof()) {
+      FW_ASSIGN(display.args, parse_token_expr(input, false));
+    }
+    display.needs_formatting = !display.args.empty();
+    if (attrs.display)
+      return ErrorReport::spanning(attr.range, "only one #[error(...)] attribute is allowed");
+    attrs.display = std::move(display);
+    return success();
+  }
+
+  if (input.peek_ident("transparent")) {
+    TransparentMarker marker{&attr, next.span};
+    input.bump();
+    FW_TRY(input.expect_end());
+    if (attrs.transparent)
+      return ErrorReport::spanning(attr.range, "duplicate #[error(transparent)] attribute");
+    attrs.transparent = marker;
+    return success();
+  }
+
+  if (input.peek_ident("fmt")) {
+    input.bump();
+    if (!input.peek_punct('=')) return input.error_expected_punct("expected `=`");
+    input.bump();
+    Fmt fmt;
+    fmt.attribute = &attr;
+    FW_ASSIGN(fmt.path, parse_expr_path(input));
+    FW_TRY(input.expect_end());
+    if (attrs.fmt) return ErrorReport::spanning(attr.range, "duplicate #[error(fmt = ...)] attribute");
+    attrs.fmt = std::move(fmt);
+    return success();
+  }
+
+  return input.error("expected one of: string literal, `transparent`, `fmt`");
+}
+
+Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
+  const Buffer& buf = input.buffer();
+  TokenStream out;
+  while (!input.eof()) {
+    const Entry& next = input.peek();
+
+    if (next.kind == Entry::Kind::Open && next.delimiter == Delimiter::None) {
+      out.push_back(buf.tree(input.pos()));
+      input.bump();
+      begin_expr = false;
+      continue;
+    }
+
+    if (begin_expr && input.peek_punct('.')) {
+      const Entry& after = input.peek_nth(1);
+      if (after.kind == Entry::Kind::Ident && (after.raw || !is_reserved_word(after.text))) {
+        input.bump();  // `.name` becomes `name`
+        begin_expr = false;
+        continue;
+      }
+      if (is_literal_of(after, LiteralKind::Int)) {
+        input.bump();
+        std::uint32_t index = 0;
+        switch (read_index(after.text, index)) {
+          case IndexError::Suffixed:
+          case IndexError::NotInt:
+            return input.error("expected unsuffixed integer");
+          case IndexError::TooLarge:
+            return input.error("number too large to fit in target type");
+          case IndexError::None:
+            break;
+        }
+        out.push_back(index_ident(index, after.span));
+        input.bump();
+        begin_expr = false;
+        continue;
+      }
+      std::uint32_t first = 0, second = 0;
+      if (is_literal_of(after, LiteralKind::Float) && split_float_index(after.text, first, second)) {
+        out.push_back(index_ident(first, after.span));
+        out.push_back(TokenTree::punct('.', Spacing::Alone, after.span));
+        out.push_back(TokenTree::unsuffixed(second, after.span));
+        input.bump_n(2);
+        begin_expr = false;
+        continue;
+      }
+    }
+
+    begin_expr = begins_expr_after(next);
+
+    if (next.kind == Entry::Kind::Open) {
+      ParseStream contents = input.group_contents();
+      if (contents.depth() > ParseStream::kMaxDepth) return input.too_deep();
+      FW_ASSIGN(TokenStream inner, parse_token_expr(contents, true));
+      out.push_back(TokenTree::group(next.delimiter, std::move(inner), next.span));
+    } else {
+      out.push_back(buf.tree(input.pos()));
+    }
+    input.bump();
+  }
+  return out;
+}
+
+}  // namespace fw

@@ -1,0 +1,63 @@
+#include "derive/unraw.h"
+
+#include <array>
+
+#include "syntax/parse.h"
+
+namespace fw {
+
+namespace {
+
+// Reserved words that cannot be written raw either; as locals they keep
+// their plain form.
+constexpr std::array<std::string_view, 5> NO_RAW_FORM = {"_", "super", "self", "Self", "crate"};
+
+bool has_raw_form(std::string_view text) {
+  for (std::string_view w : NO_RAW_FORM)
+    if (w == text) return false;
+  return true;
+}
+
+}  // namespace
+
+Result<IdentUnraw> IdentUnraw::parse(ParseStream& ps) {
+  FW_ASSIGN(Ident ident, parse_ident_any(ps));
+  return IdentUnraw(std::move(ident));
+}
+
+Ident IdentUnraw::to_local() const {
+  Ident local{ident_.text, false, ident_.span};
+  if (is_reserved_word(local.text) && has_raw_form(local.text)) {
+    local.raw = true;
+    local.span = Span::call_site();
+  }
+  return local;
+}
+
+Span MemberUnraw::span() const {
+  if (is_named()) return ident().span();
+  return std::get<1>(v_).span;
+}
+
+std::string MemberUnraw::display() const {
+  if (is_named()) return ident().display();
+  return std::to_string(index());
+}
+
+TokenTree MemberUnraw::to_token() const {
+  if (is_named()) return ident().to_local().token();
+  return TokenTree::unsuffixed(index(), std::get<1>(v_).span);
+}
+
+bool operator==(const MemberUnraw& a, const MemberUnraw& b) {
+  if (a.is_named() != b.is_named()) return false;
+  if (a.is_named()) return a.ident() == b.ident();
+  return a.index() == b.index();
+}
+
+std::size_t MemberUnraw::hash() const {
+  if (is_named()) return std::hash<std::string>{}(ident().bare());
+  return std::hash<std::uint32_t>{}(index());
+}
+
+}  // namespace fw
