@@ -1,0 +1,303 @@
+// The format-string shorthand. The string is walked once, left to right;
+// a placeholder that names a field gets a fresh local (`__display_path`,
+// `__field0`, `__pointer_ptr`) and a binding of that local to the field,
+// so the formatting macro can pick it up as an implicitly captured
+// argument. Anything the walk does not understand is left for the
+// formatting macro to report.
+#include "derive/fmt.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "builder/quote.h"
+#include "derive/scan_expr.h"
+#include "syntax/parse.h"
+#include "tokens/buffer.h"
+
+namespace fw {
+
+namespace {
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// An identifier `=` that is not the start of `==`, at `input`.
+bool peek_name_eq(const ParseStream& input) {
+  if (input.peek().kind != Entry::Kind::Ident) return false;
+  ParseStream ahead = input.fork();
+  ahead.bump();
+  return ahead.peek_punct('=') && !ahead.peek_punct_seq("==");
+}
+
+// What parsing a token stream as one expression gives. The engine has no
+// expression grammar: every expression is kept as its tokens.
+enum class ExprForm { Block, Verbatim };
+
+ExprForm parse_expr(ParseStream& input) {
+  while (!input.eof()) input.bump();
+  return ExprForm::Verbatim;
+}
+
+Trait trait_of_spec(std::string_view spec) {
+  if (spec.empty()) return Trait::Display;
+  switch (spec.back()) {
+    case '?': return Trait::Debug;
+    case 'o': return Trait::Octal;
+    case 'x': return Trait::LowerHex;
+    case 'X': return Trait::UpperHex;
+    case 'p': return Trait::Pointer;
+    case 'b': return Trait::Binary;
+    case 'e': return Trait::LowerExp;
+    case 'E': return Trait::UpperExp;
+    default: return Trait::Display;
+  }
+}
+
+IdentUnraw make_ident(std::string text, Span span) {
+  return IdentUnraw(Ident{std::move(text), false, span});
+}
+
+}  // namespace
+
+FmtArguments explicit_named_args(ParseStream& input) {
+  ParseStream ahead = input.fork();
+  if (auto exact = try_explicit_named_args(ahead); exact.ok()) {
+    input.advance_to(ahead);
+    return std::move(exact.value());
+  }
+  ahead = input.fork();
+  if (auto rough = fallback_explicit_named_args(ahead); rough.ok()) {
+    input.advance_to(ahead);
+    return std::move(rough.value());
+  }
+  while (!input.eof()) input.bump();
+  return FmtArguments{};
+}
+
+Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
+  FmtArguments args;
+  while (!input.eof()) {
+    if (!input.peek_punct(',')) return input.error_expected_punct("expected `,`");
+    input.bump();
+    if (input.eof()) break;  // trailing comma
+
+    std::optional<ParseStream> start;
+    if (peek_name_eq(input)) {
+      FW_ASSIGN(IdentUnraw name, IdentUnraw::parse(input));
+      input.bump();  // `=`
+      args.explicit_names.insert(std::move(name));
+    } else {
+      start = input.fork();
+    }
+
+    // A full expression grammar would find the end of the argument here;
+    // the engine has none (has_full_expression_grammar says no), so the
+    // scanner does.
+    FW_TRY(scan_expr(input));
+
+    if (start && !args.first_positional) args.first_positional = between(*start, input);
+  }
+  return args;
+}
+
+Result<FmtArguments> fallback_explicit_named_args(ParseStream& input) {
+  FmtArguments args;
+  while (!input.eof()) {
+    if (input.peek_punct(',')) {
+      ParseStream ahead = input.fork();
+      ahead.bump();
+      if (peek_name_eq(ahead)) {
+        FW_ASSIGN(IdentUnraw name, IdentUnraw::parse(ahead));
+        ahead.bump();  // `=`
+        input.advance_to(ahead);
+        args.explicit_names.insert(std::move(name));
+        continue;
+      }
+    }
+    input.bump();
+  }
+  return args;
+}
+
+bool has_full_expression_grammar() {
+  // `{ trait Trait { } }` is a block expression only to a parser that has
+  // the whole grammar (items inside blocks included).
+  TokenStream inner{
+      TokenTree::ident("trait", Span::call_site()),
+      TokenTree::ident("Trait", Span::call_site()),
+      TokenTree::group(Delimiter::Brace, {}, Span::call_site()),
+  };
+  TokenStream probe{TokenTree::group(Delimiter::Brace, std::move(inner), Span::call_site())};
+  std::unique_ptr<Buffer> buf = Buffer::from_stream(probe);
+  ParseStream input = ParseStream::top(*buf);
+  return parse_expr(input) == ExprForm::Block;
+}
+
+TokenStream between(const ParseStream& begin, const ParseStream& end) {
+  const Buffer& buf = begin.buffer();
+  TokenStream out;
+  std::uint32_t pos = begin.pos();
+  while (pos < end.pos()) {
+    const Entry& e = buf[pos];
+    if (e.kind == Entry::Kind::Close || e.kind == Entry::Kind::End) break;
+    std::uint32_t next = buf.skip(pos);
+    if (next > end.pos()) {
+      if (e.kind == Entry::Kind::Open && e.delimiter == Delimiter::None) {
+        pos += 1;  // `end` lies inside this invisible group: walk its contents
+        continue;
+      }
+      if (out.empty()) out.push_back(buf.tree(pos));
+      break;
+    }
+    out.push_back(buf.tree(pos));
+    pos = next;
+  }
+  return out;
+}
+
+std::string_view take_int(std::string_view& rest) {
+  std::size_t n = 0;
+  while (n < rest.size() && is_ascii_digit(rest[n])) ++n;
+  std::string_view taken = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return taken;
+}
+
+std::string_view take_ident(std::string_view& rest) {
+  std::size_t n = 0;
+  while (n < rest.size() && (is_ascii_alpha(rest[n]) || is_ascii_digit(rest[n]) || rest[n] == '_')) ++n;
+  std::string_view taken = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return taken;
+}
+
+Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind) {
+  // The arguments are read from a copy; `args` itself stays as written.
+  std::unique_ptr<Buffer> args_buf = Buffer::from_stream(display.args);
+  ParseStream args_input = ParseStream::top(*args_buf);
+  FmtArguments explicit_args = explicit_named_args(args_input);
+
+  std::unordered_map<MemberUnraw, std::uint32_t, MemberUnrawHash> positions;
+  bool all_named = true;
+  for (std::uint32_t i = 0; i < fields.size(); ++i) {
+    positions.emplace(fields[i].member, i);
+    if (!fields[i].member.is_named()) all_named = false;
+  }
+
+  const Span span = display.format_string.span;
+  const std::string value = display.format_string.value;
+  if (value.find('}') != std::string::npos) display.needs_formatting = true;
+
+  std::string out;
+  std::string_view rest = value;
+  std::set<IdentUnraw> bound;
+  std::set<std::pair<std::uint32_t, Trait>> field_traits;
+  std::vector<std::pair<Ident, TokenStream>> bindings;
+  bool as_display = false;
+  bool displays_self = false;
+
+  for (;;) {
+    std::size_t brace = rest.find('{');
+    if (brace == std::string_view::npos) {
+      out += rest;
+      break;
+    }
+    // Abandoning the rewrite from here on keeps this, and only this.
+    display.needs_formatting = true;
+    out += rest.substr(0, brace + 1);
+    rest.remove_prefix(brace + 1);
+    if (!rest.empty() && rest[0] == '{') {
+      out += '{';
+      rest.remove_prefix(1);
+      continue;
+    }
+    if (rest.empty()) return success();
+
+    MemberUnraw member;
+    char first = rest[0];
+    if (is_ascii_digit(first)) {
+      std::string_view digits = take_int(rest);
+      if (!all_named && explicit_args.first_positional) {
+        return ErrorReport::spanning(*explicit_args.first_positional,
+                                     std::string("ambiguous reference to positional arguments by number in a ") +
+                                         container_kind_text(kind) + "; change this to a named argument");
+      }
+      std::uint64_t n = 0;
+      for (char c : digits) {
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        if (n > UINT32_MAX) return success();
+      }
+      member = MemberUnraw::unnamed(static_cast<std::uint32_t>(n), span);
+    } else if (is_ascii_alpha(first) || first == '_') {
+      if (rest.starts_with("r#")) continue;
+      std::string_view name = take_ident(rest);
+      if (name == "_") {
+        out += '_';
+        continue;
+      }
+      IdentUnraw ident = make_ident(std::string(name), span);
+      if (explicit_args.explicit_names.count(ident) != 0) {
+        out += name;
+        continue;
+      }
+      member = MemberUnraw::named(std::move(ident));
+    } else {
+      continue;
+    }
+
+    std::size_t close = rest.find('}');
+    if (close == std::string_view::npos) return success();
+    std::string_view spec = rest.substr(0, close);
+    Trait trait = trait_of_spec(spec);
+    bool bare = spec.empty();
+    if (bare) as_display = true;
+    if (member.equals_text("self") && trait == Trait::Display) displays_self = true;
+
+    auto found = positions.find(member);
+    if (found == positions.end()) {
+      out += member.display();
+      continue;
+    }
+    const std::uint32_t position = found->second;
+    field_traits.emplace(position, trait);
+
+    std::string local = bare ? "__display" : trait == Trait::Pointer ? "__pointer" : "__field";
+    if (member.is_named()) {
+      local += "_" + member.ident().bare();
+    } else {
+      local += std::to_string(member.index());
+    }
+    while (explicit_args.explicit_names.count(make_ident(local, span)) != 0) local = "_" + local;
+    IdentUnraw local_ident = make_ident(local, span);
+    out += local;
+
+    if (!bound.insert(local_ident).second) continue;
+    Ident binding = member.is_named() ? member.ident().to_local()
+                                      : Ident{"_" + std::to_string(member.index()), false, span};
+    binding.span = span.resolved_at(fields[position].member.span());
+    TokenStream wrapped;
+    if (bare) {
+      wrapped = quote(span, "BINDING . as_display ( )", {{"BINDING", binding.token()}});
+    } else if (trait == Trait::Pointer) {
+      wrapped = quote(Span::call_site(), ":: faultwise :: __private :: Var ( BINDING )",
+                      {{"BINDING", binding.token()}});
+    } else {
+      wrapped.push_back(binding.token());
+    }
+    bindings.emplace_back(local_ident.to_local(), std::move(wrapped));
+  }
+
+  display.format_string = LitStr{std::move(out), span};
+  display.needs_as_display = as_display;
+  display.warn_recursion = displays_self;
+  display.field_traits = std::move(field_traits);
+  display.bindings = std::move(bindings);
+  return success();
+}
+
+}  // namespace fw

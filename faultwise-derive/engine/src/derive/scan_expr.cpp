@@ -1,0 +1,466 @@
+// The scanner is a small state machine: each state is a constant table of
+// (test, action) rules tried in order; the first test that matches consumes
+// its tokens and its action picks the next state. Delimited groups are
+// skipped whole, so only the blocks after `if`/`match`/`while`/`for ... in`
+// need care: a nesting depth tells such a block from an ordinary group
+// after an operand (a struct literal).
+#include "derive/scan_expr.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "syntax/literal.h"
+#include "syntax/parse.h"
+
+namespace fw {
+
+namespace {
+
+// State ids; each names the rule table of the same name below.
+namespace state {
+enum Id : std::uint8_t {
+  INIT, POSTFIX, PATTERN, CLOSURE, RANGE, PATH, ASYNC, BREAK_VALUE, DOT, RAW,
+  REFERENCE, BREAK_LABEL, CLOSURE_ARGS, CLOSURE_RET, CONST, CONTINUE, FOR,
+  IF_ELSE, IF_THEN, RETURN, BLOCK, METHOD, OUTER_ATTR, LABEL, CAST, CLOSURE_TYPE,
+  kCount
+};
+}  // namespace state
+using State = state::Id;
+
+enum class TestKind : std::uint8_t {
+  Word, Symbol, AnyTree, BinaryOp, Braces, NestedBraces, AnyGroup, PlainIdent,
+  LifetimeToken, LiteralToken, PathExpr, OptTurbofish, TypeNoPlus, ExprStart,
+  Always, ArgEnd
+};
+
+struct Test {
+  TestKind kind;
+  std::string_view text = {};  // Word, Symbol
+};
+
+constexpr Test Word(std::string_view text) { return {TestKind::Word, text}; }
+constexpr Test Symbol(std::string_view text) { return {TestKind::Symbol, text}; }
+constexpr Test AnyTree{TestKind::AnyTree};
+constexpr Test BinaryOp{TestKind::BinaryOp};
+constexpr Test Braces{TestKind::Braces};
+constexpr Test NestedBraces{TestKind::NestedBraces};
+constexpr Test AnyGroup{TestKind::AnyGroup};
+constexpr Test PlainIdent{TestKind::PlainIdent};
+constexpr Test LifetimeToken{TestKind::LifetimeToken};
+constexpr Test LiteralToken{TestKind::LiteralToken};
+constexpr Test PathExpr{TestKind::PathExpr};
+constexpr Test OptTurbofish{TestKind::OptTurbofish};
+constexpr Test TypeNoPlus{TestKind::TypeNoPlus};
+constexpr Test ExprStart{TestKind::ExprStart};
+constexpr Test Always{TestKind::Always};
+constexpr Test ArgEnd{TestKind::ArgEnd};
+
+enum class ActionKind : std::uint8_t { Goto, Enter, Leave, Accept };
+
+struct Action {
+  ActionKind kind;
+  State next = state::INIT;  // Goto
+};
+
+constexpr Action Goto(State next) { return {ActionKind::Goto, next}; }
+constexpr Action Enter{ActionKind::Enter};
+constexpr Action Leave{ActionKind::Leave};
+constexpr Action Accept{ActionKind::Accept};
+
+struct Rule {
+  Test test;
+  Action action;
+};
+
+// The rule tables, one per state.
+constexpr Rule INIT[] = {
+    {AnyGroup, Goto(state::POSTFIX)},
+    {Word("async"), Goto(state::ASYNC)},
+    {Word("break"), Goto(state::BREAK_LABEL)},
+    {Word("const"), Goto(state::CONST)},
+    {Word("continue"), Goto(state::CONTINUE)},
+    {Word("for"), Goto(state::FOR)},
+    {Word("if"), Enter},
+    {Word("let"), Goto(state::PATTERN)},
+    {Word("loop"), Goto(state::BLOCK)},
+    {Word("match"), Enter},
+    {Word("move"), Goto(state::CLOSURE)},
+    {Word("return"), Goto(state::RETURN)},
+    {Word("static"), Goto(state::CLOSURE)},
+    {Word("unsafe"), Goto(state::BLOCK)},
+    {Word("while"), Enter},
+    {Word("yield"), Goto(state::RETURN)},
+    {Word("_"), Goto(state::POSTFIX)},
+    {Symbol("!"), Goto(state::INIT)},
+    {Symbol("#"), Goto(state::OUTER_ATTR)},
+    {Symbol("&"), Goto(state::REFERENCE)},
+    {Symbol("*"), Goto(state::INIT)},
+    {Symbol("-"), Goto(state::INIT)},
+    {Symbol("..="), Goto(state::INIT)},
+    {Symbol(".."), Goto(state::RANGE)},
+    {Symbol("|"), Goto(state::CLOSURE_ARGS)},
+    {LifetimeToken, Goto(state::LABEL)},
+    {LiteralToken, Goto(state::POSTFIX)},
+    {PathExpr, Goto(state::PATH)},
+};
+
+constexpr Rule POSTFIX[] = {
+    {Word("as"), Goto(state::CAST)},
+    {Symbol("..="), Goto(state::INIT)},
+    {Symbol(".."), Goto(state::RANGE)},
+    {Symbol("."), Goto(state::DOT)},
+    {Symbol("?"), Goto(state::POSTFIX)},
+    {BinaryOp, Goto(state::INIT)},
+    {Symbol("="), Goto(state::INIT)},
+    {NestedBraces, Goto(state::IF_THEN)},
+    {AnyGroup, Goto(state::POSTFIX)},
+    {ArgEnd, Accept},
+};
+
+constexpr Rule PATTERN[] = {
+    {AnyGroup, Goto(state::PATTERN)},
+    {Word("box"), Goto(state::PATTERN)},
+    {Word("in"), Enter},
+    {Word("mut"), Goto(state::PATTERN)},
+    {Word("ref"), Goto(state::PATTERN)},
+    {Word("_"), Goto(state::PATTERN)},
+    {Symbol("!"), Goto(state::PATTERN)},
+    {Symbol("&"), Goto(state::PATTERN)},
+    {Symbol("..="), Goto(state::PATTERN)},
+    {Symbol(".."), Goto(state::PATTERN)},
+    {Symbol("="), Goto(state::INIT)},
+    {Symbol("@"), Goto(state::PATTERN)},
+    {Symbol("|"), Goto(state::PATTERN)},
+    {LiteralToken, Goto(state::PATTERN)},
+    {PathExpr, Goto(state::PATTERN)},
+};
+
+constexpr Rule CLOSURE[] = {
+    {Word("async"), Goto(state::CLOSURE)},
+    {Word("move"), Goto(state::CLOSURE)},
+    {Symbol(","), Goto(state::CLOSURE)},
+    {Symbol(">"), Goto(state::CLOSURE)},
+    {Symbol("|"), Goto(state::CLOSURE_ARGS)},
+    {LifetimeToken, Goto(state::CLOSURE)},
+};
+
+constexpr Rule RANGE[] = {
+    {Symbol("..="), Goto(state::INIT)},
+    {Symbol(".."), Goto(state::RANGE)},
+    {Symbol("."), Goto(state::DOT)},
+    {NestedBraces, Goto(state::IF_THEN)},
+    {ArgEnd, Accept},
+    {Always, Goto(state::INIT)},
+};
+
+constexpr Rule PATH[] = {
+    {Symbol("!="), Goto(state::INIT)},
+    {Symbol("!"), Goto(state::INIT)},
+    {NestedBraces, Goto(state::IF_THEN)},
+    {Always, Goto(state::POSTFIX)},
+};
+
+constexpr Rule ASYNC[] = {
+    {Word("move"), Goto(state::ASYNC)},
+    {Symbol("|"), Goto(state::CLOSURE_ARGS)},
+    {Braces, Goto(state::POSTFIX)},
+};
+
+constexpr Rule BREAK_VALUE[] = {
+    {NestedBraces, Goto(state::IF_THEN)},
+    {ExprStart, Goto(state::INIT)},
+    {Always, Goto(state::POSTFIX)},
+};
+
+constexpr Rule DOT[] = {
+    {Word("await"), Goto(state::POSTFIX)},
+    {PlainIdent, Goto(state::METHOD)},
+    {LiteralToken, Goto(state::POSTFIX)},
+};
+
+constexpr Rule RAW[] = {
+    {Word("const"), Goto(state::INIT)},
+    {Word("mut"), Goto(state::INIT)},
+    {Always, Goto(state::POSTFIX)},
+};
+
+constexpr Rule REFERENCE[] = {
+    {Word("mut"), Goto(state::INIT)},
+    {Word("raw"), Goto(state::RAW)},
+    {Always, Goto(state::INIT)},
+};
+
+constexpr Rule BREAK_LABEL[] = {
+    {LifetimeToken, Goto(state::BREAK_VALUE)},
+    {Always, Goto(state::BREAK_VALUE)},
+};
+
+constexpr Rule CLOSURE_ARGS[] = {
+    {Symbol("|"), Goto(state::CLOSURE_RET)},
+    {AnyTree, Goto(state::CLOSURE_ARGS)},
+};
+
+constexpr Rule CLOSURE_RET[] = {
+    {Symbol("->"), Goto(state::CLOSURE_TYPE)},
+    {Always, Goto(state::INIT)},
+};
+
+constexpr Rule CONST[] = {
+    {Symbol("|"), Goto(state::CLOSURE_ARGS)},
+    {Braces, Goto(state::POSTFIX)},
+};
+
+constexpr Rule CONTINUE[] = {
+    {LifetimeToken, Goto(state::POSTFIX)},
+    {Always, Goto(state::POSTFIX)},
+};
+
+constexpr Rule FOR[] = {
+    {Symbol("<"), Goto(state::CLOSURE)},
+    {Always, Goto(state::PATTERN)},
+};
+
+constexpr Rule IF_ELSE[] = {
+    {Word("if"), Goto(state::INIT)},
+    {Braces, Leave},
+};
+
+constexpr Rule IF_THEN[] = {
+    {Word("else"), Goto(state::IF_ELSE)},
+    {Always, Leave},
+};
+
+constexpr Rule RETURN[] = {
+    {ExprStart, Goto(state::INIT)},
+    {Always, Goto(state::POSTFIX)},
+};
+
+constexpr Rule BLOCK[] = {
+    {Braces, Goto(state::POSTFIX)},
+};
+
+constexpr Rule METHOD[] = {
+    {OptTurbofish, Goto(state::POSTFIX)},
+};
+
+constexpr Rule OUTER_ATTR[] = {
+    {AnyGroup, Goto(state::INIT)},
+};
+
+constexpr Rule LABEL[] = {
+    {Symbol(":"), Goto(state::INIT)},
+};
+
+constexpr Rule CAST[] = {
+    {TypeNoPlus, Goto(state::POSTFIX)},
+};
+
+constexpr Rule CLOSURE_TYPE[] = {
+    {TypeNoPlus, Goto(state::BLOCK)},
+};
+
+// The tables by state id.
+constexpr auto STATES = [] {
+  std::array<std::span<const Rule>, state::kCount> t{};
+  t[state::INIT] = INIT;
+  t[state::POSTFIX] = POSTFIX;
+  t[state::PATTERN] = PATTERN;
+  t[state::CLOSURE] = CLOSURE;
+  t[state::RANGE] = RANGE;
+  t[state::PATH] = PATH;
+  t[state::ASYNC] = ASYNC;
+  t[state::BREAK_VALUE] = BREAK_VALUE;
+  t[state::DOT] = DOT;
+  t[state::RAW] = RAW;
+  t[state::REFERENCE] = REFERENCE;
+  t[state::BREAK_LABEL] = BREAK_LABEL;
+  t[state::CLOSURE_ARGS] = CLOSURE_ARGS;
+  t[state::CLOSURE_RET] = CLOSURE_RET;
+  t[state::CONST] = CONST;
+  t[state::CONTINUE] = CONTINUE;
+  t[state::FOR] = FOR;
+  t[state::IF_ELSE] = IF_ELSE;
+  t[state::IF_THEN] = IF_THEN;
+  t[state::RETURN] = RETURN;
+  t[state::BLOCK] = BLOCK;
+  t[state::METHOD] = METHOD;
+  t[state::OUTER_ATTR] = OUTER_ATTR;
+  t[state::LABEL] = LABEL;
+  t[state::CAST] = CAST;
+  t[state::CLOSURE_TYPE] = CLOSURE_TYPE;
+  return t;
+}();
+static_assert(std::ranges::none_of(STATES, [](auto rules) { return rules.empty(); }),
+              "every state has its table");
+
+// Longer operators first, so that none is read as its own prefix.
+constexpr std::string_view BINARY_OPS[] = {
+    "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
+    "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",  "^",   "&",   "|",  "<",  ">",
+};
+
+bool is_punct(const Entry& e, char c) {
+  return e.kind == Entry::Kind::Punct && e.text[0] == c;
+}
+
+bool peek_lifetime(const ParseStream& input) {
+  const Entry& e = input.peek();
+  return is_punct(e, '\'') && e.spacing == Spacing::Joint &&
+         input.peek_raw(1).kind == Entry::Kind::Ident;
+}
+
+// A literal token, counting `true`, `false` and a negative number; the
+// number of tokens it takes, 0 when there is none.
+std::uint32_t peek_literal(const ParseStream& input) {
+  const Entry& e = input.peek();
+  if (e.kind == Entry::Kind::Literal) return 1;
+  if (input.peek_ident("true") || input.peek_ident("false")) return 1;
+  if (is_punct(e, '-')) {
+    const Entry& next = input.peek_raw(1);
+    if (next.kind == Entry::Kind::Literal) {
+      LiteralKind k = classify_literal(next.text).kind;
+      if (k == LiteralKind::Int || k == LiteralKind::Float) return 2;
+    }
+  }
+  return 0;
+}
+
+bool peek_expr_start(const ParseStream& input) {
+  const Entry& e = input.peek();
+  switch (e.kind) {
+    case Entry::Kind::Ident: return !input.peek_ident("as");
+    case Entry::Kind::Open: return e.delimiter != Delimiter::None;
+    case Entry::Kind::Literal: return true;
+    case Entry::Kind::Punct: break;
+    default: return false;
+  }
+  auto seq = [&](std::string_view s) { return input.peek_punct_seq(s); };
+  switch (e.text[0]) {
+    case '!': return !seq("!=");
+    case '-': return !seq("-=") && !seq("->");
+    case '*': return !seq("*=");
+    case '|': return !seq("|=");
+    case '&': return !seq("&=");
+    case '.': return seq("..");
+    case '<': return !seq("<=") && !seq("<<=");
+    case ':': return seq("::");
+    case '\'': return peek_lifetime(input);
+    case '#': return true;
+    default: return false;
+  }
+}
+
+// Tries one test: whether it matched (having consumed its tokens), or the
+// parser's error of a required test.
+Result<bool> try_test(const Test& test, ParseStream& input, std::uint32_t depth) {
+  switch (test.kind) {
+    case TestKind::Word:
+      if (!input.peek_ident(test.text)) return false;
+      input.bump();
+      return true;
+    case TestKind::Symbol:
+      if (!input.peek_punct_seq(test.text)) return false;
+      input.bump_n(static_cast<std::uint32_t>(test.text.size()));
+      return true;
+    case TestKind::AnyTree:
+      if (input.eof()) return false;
+      input.bump();
+      return true;
+    case TestKind::BinaryOp:
+      for (std::string_view op : BINARY_OPS) {
+        if (input.peek_punct_seq(op)) {
+          input.bump_n(static_cast<std::uint32_t>(op.size()));
+          return true;
+        }
+      }
+      return false;
+    case TestKind::Braces:
+    case TestKind::NestedBraces:
+      if (test.kind == TestKind::NestedBraces && depth == 0) return false;
+      if (!input.peek_group(Delimiter::Brace)) return false;
+      input.bump();
+      return true;
+    case TestKind::AnyGroup:
+      if (input.peek().kind != Entry::Kind::Open) return false;
+      input.bump();
+      return true;
+    case TestKind::PlainIdent: {
+      const Entry& e = input.peek();
+      if (e.kind != Entry::Kind::Ident || (!e.raw && is_reserved_word(e.text))) return false;
+      input.bump();
+      return true;
+    }
+    case TestKind::LifetimeToken:
+      if (!peek_lifetime(input)) return false;
+      input.bump_n(2);
+      return true;
+    case TestKind::LiteralToken: {
+      std::uint32_t n = peek_literal(input);
+      input.bump_n(n);
+      return n > 0;
+    }
+    case TestKind::PathExpr: {
+      auto r = parse_expr_path(input);
+      if (!r.ok()) return std::move(r.error());
+      return true;
+    }
+    case TestKind::OptTurbofish: {
+      auto r = parse_opt_turbofish(input);
+      if (!r.ok()) return std::move(r.error());
+      return true;
+    }
+    case TestKind::TypeNoPlus: {
+      auto r = parse_type_no_plus(input);
+      if (!r.ok()) return std::move(r.error());
+      return true;
+    }
+    case TestKind::ExprStart:
+      return peek_expr_start(input);
+    case TestKind::Always:
+      return true;
+    case TestKind::ArgEnd:
+      return input.eof() || input.peek_punct(',');
+  }
+  return false;
+}
+
+}  // namespace
+
+Status scan_expr(ParseStream& input) {
+  State current = state::INIT;
+  std::uint32_t depth = 0;
+  // Every path through the tables consumes a token before it comes back to
+  // a state, so the loop ends; the depth is a counter, not recursion.
+  for (;;) {
+    const Rule* applied = nullptr;
+    for (const Rule& rule : STATES[current]) {
+      FW_ASSIGN(bool matched, try_test(rule.test, input, depth));
+      if (matched) {
+        applied = &rule;
+        break;
+      }
+    }
+    if (applied == nullptr) return input.error("unsupported expression");
+    switch (applied->action.kind) {
+      case ActionKind::Goto:
+        current = applied->action.next;
+        break;
+      case ActionKind::Enter:
+        ++depth;
+        current = state::INIT;
+        break;
+      case ActionKind::Leave:
+        if (depth > 0) --depth;
+        current = state::POSTFIX;
+        break;
+      case ActionKind::Accept:
+        if (depth > 0) return input.error("unsupported expression");
+        return success();
+    }
+  }
+}
+
+}  // namespace fw
