@@ -2,6 +2,18 @@
 
 namespace fw {
 
+TokenTree::~TokenTree() {
+  if (stream.empty()) return;
+  std::vector<TokenStream> work;
+  work.push_back(std::move(stream));
+  while (!work.empty()) {
+    TokenStream ts = std::move(work.back());
+    work.pop_back();
+    for (TokenTree& t : ts)
+      if (!t.stream.empty()) work.push_back(std::move(t.stream));
+  }
+}
+
 TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
   TokenTree t;
   t.kind = Kind::Ident;
@@ -177,7 +189,7 @@ struct Printer {
         if (g && g->delimiter != Delimiter::None) {
           out += ' ';
           out += close_of(g->delimiter);
-          tag(g->span);
+          tag(g->span);  // a group's span is shown on its closing delimiter
         }
         glue_next = prev_quote = false;
         continue;

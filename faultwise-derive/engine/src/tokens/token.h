@@ -57,6 +57,14 @@ struct TokenTree {
   Span span_open, span_close;                // Group only (input side)
   TokenStream stream;                        // Group only
 
+  TokenTree() = default;
+  TokenTree(const TokenTree&) = default;
+  TokenTree(TokenTree&&) noexcept = default;
+  TokenTree& operator=(const TokenTree&) = default;
+  TokenTree& operator=(TokenTree&&) noexcept = default;
+  // Frees nested groups with a work list: a deep tree must not recurse.
+  ~TokenTree();
+
   static TokenTree ident(std::string_view text, Span span, bool raw = false);
   static TokenTree punct(char c, Spacing spacing, Span span);
   static TokenTree literal(std::string_view source, Span span);
