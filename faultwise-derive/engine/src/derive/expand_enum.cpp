@@ -1,0 +1,268 @@
+// The expansion of #[derive(Error)] on an enum: each method of the error
+// trait and Display's `fmt` is a match with one arm per variant, emitted
+// only when some variant needs it; each variant with a `#[from]` field gets
+// its own From implementation.
+
+#include <string>
+
+#include "builder/quote.h"
+#include "derive/expand.h"
+#include "derive/generics.h"
+#include "derive/prop.h"
+
+namespace fw {
+
+namespace {
+
+constexpr Span kCallSite = Span::call_site();
+
+TokenTree call_site_word(const char* text) { return TokenTree::ident(text, kCallSite); }
+
+// The name that `fields_pat` binds for a field.
+TokenTree local_name(const Field& field) {
+  if (field.member.is_named()) return field.member.ident().to_local().token();
+  return TokenTree::ident("_" + std::to_string(field.member.index()), field.member.span());
+}
+
+TokenStream source_arm(const Variant& v, const Ident& item, InferredBounds& error_bounds) {
+  if (v.attrs.transparent && !v.fields.empty()) {
+    const Field& only = v.fields.front();
+    if (only.contains_generic)
+      error_bounds.insert(only.ty->range.tokens(),
+                          quote(kCallSite, ":: faultwise :: __private :: Error"));
+    return quote(kCallSite,
+                 "ITEM_IDENT :: VARIANT_IDENT { ONLY_MEMBER : transparent } => TRANSPARENT_SOURCE ,",
+                 {{"ITEM_IDENT", item.token()},
+                  {"VARIANT_IDENT", v.ident.token()},
+                  {"ONLY_MEMBER", only.member.to_token()},
+                  {"TRANSPARENT_SOURCE",
+                   quote(v.attrs.transparent->span,
+                         ":: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) )")}});
+  }
+  if (const Field* source = v.source_field()) {
+    if (source->contains_generic)
+      error_bounds.insert(unoptional_type(*source->ty),
+                          quote(kCallSite, ":: faultwise :: __private :: Error + 'static"));
+    TokenStream dyn_error{call_site_word("source")};
+    if (type_is_option(*source->ty)) quote_into(dyn_error, source->member.span(), ". as_ref ( ) ?");
+    quote_into(dyn_error, source->source_span(), ". as_dyn_error ( )");
+    return quote(kCallSite,
+                 "ITEM_IDENT :: VARIANT_IDENT { SOURCE_MEMBER : source , .. } => "
+                 ":: core :: option :: Option :: Some ( DYN_ERROR ) ,",
+                 {{"ITEM_IDENT", item.token()},
+                  {"VARIANT_IDENT", v.ident.token()},
+                  {"SOURCE_MEMBER", source->member.to_token()},
+                  {"DYN_ERROR", std::move(dyn_error)}});
+  }
+  return quote(kCallSite, "ITEM_IDENT :: VARIANT_IDENT { .. } => :: core :: option :: Option :: None ,",
+               {{"ITEM_IDENT", item.token()}, {"VARIANT_IDENT", v.ident.token()}});
+}
+
+// Asks the arm's `source` binding to provide; the binding and `request`
+// stay at the call site, the rest points at the source field.
+TokenStream source_provide(const Field& source, const TokenTree& request) {
+  const Span at = source.member.span();
+  const TokenTree binding = call_site_word("source");
+  if (type_is_option(*source.ty))
+    return quote(at,
+                 "if let :: core :: option :: Option :: Some ( source ) = BINDING "
+                 "{ source . faultwise_provide ( request ) ; }",
+                 {{"BINDING", binding}, {"request", request}});
+  return quote(at, "BINDING . faultwise_provide ( request ) ;", {{"BINDING", binding}, {"request", request}});
+}
+
+TokenStream self_provide(const Field& backtrace) {
+  if (type_is_option(*backtrace.ty))
+    return quote(kCallSite,
+                 "if let :: core :: option :: Option :: Some ( backtrace ) = backtrace "
+                 "{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }");
+  return quote(kCallSite,
+               "request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ;");
+}
+
+TokenStream provide_arm(const Variant& v, const Ident& item, const TokenTree& request) {
+  const Field* backtrace = v.backtrace_field();
+  const Field* source = v.source_field();
+  const TokenTree item_tok = item.token(), variant_tok = v.ident.token();
+  if (backtrace && source && !backtrace->attrs.backtrace) {
+    // A backtrace found by its type: the source is asked first.
+    return quote(kCallSite,
+                 "ITEM_IDENT :: VARIANT_IDENT { BACKTRACE_MEMBER : backtrace , SOURCE_MEMBER : source , .. } => "
+                 "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; SOURCE_PROVIDE SELF_PROVIDE }",
+                 {{"ITEM_IDENT", item_tok},
+                  {"VARIANT_IDENT", variant_tok},
+                  {"BACKTRACE_MEMBER", backtrace->member.to_token()},
+                  {"SOURCE_MEMBER", source->member.to_token()},
+                  {"SOURCE_PROVIDE", source_provide(*source, request)},
+                  {"SELF_PROVIDE", self_provide(*backtrace)}});
+  }
+  if (backtrace && source && backtrace->member == source->member) {
+    return quote(kCallSite,
+                 "ITEM_IDENT :: VARIANT_IDENT { SOURCE_MEMBER : source , .. } => "
+                 "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; SOURCE_PROVIDE }",
+                 {{"ITEM_IDENT", item_tok},
+                  {"VARIANT_IDENT", variant_tok},
+                  {"SOURCE_MEMBER", source->member.to_token()},
+                  {"SOURCE_PROVIDE", source_provide(*source, request)}});
+  }
+  if (backtrace) {
+    // A marked backtrace beside a source is the variant's own: the source
+    // is not asked.
+    return quote(kCallSite, "ITEM_IDENT :: VARIANT_IDENT { BACKTRACE_MEMBER : backtrace , .. } => { SELF_PROVIDE }",
+                 {{"ITEM_IDENT", item_tok},
+                  {"VARIANT_IDENT", variant_tok},
+                  {"BACKTRACE_MEMBER", backtrace->member.to_token()},
+                  {"SELF_PROVIDE", self_provide(*backtrace)}});
+  }
+  return quote(kCallSite, "ITEM_IDENT :: VARIANT_IDENT { .. } => { }",
+               {{"ITEM_IDENT", item_tok}, {"VARIANT_IDENT", variant_tok}});
+}
+
+// The expression after `=>` of a display arm, with the bounds it implies.
+TokenStream display_expr(const Variant& v, InferredBounds& display_bounds) {
+  std::set<std::pair<std::uint32_t, Trait>> implied;
+  TokenStream expr;
+  if (v.attrs.display) {
+    const Display& d = *v.attrs.display;
+    implied = d.field_traits;
+    expr = d.to_tokens();
+    // The recursion warning is an item; a block keeps the arm one expression.
+    if (d.warn_recursion) expr = {TokenTree::group(Delimiter::Brace, std::move(expr), kCallSite)};
+  } else if (v.attrs.fmt) {
+    TokenStream locals;
+    for (const Field& f : v.fields) {
+      locals.push_back(local_name(f));
+      locals.push_back(TokenTree::punct(',', Spacing::Alone, kCallSite));
+    }
+    expr = quote(kCallSite, "FMT_PATH ( FIELD_LOCALS __formatter )",
+                 {{"FMT_PATH", v.attrs.fmt->path.range.tokens()}, {"FIELD_LOCALS", std::move(locals)}});
+  } else if (!v.fields.empty()) {  // transparent
+    implied.insert({0, Trait::Display});
+    expr = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( ONLY_LOCAL , __formatter )",
+                 {{"ONLY_LOCAL", local_name(v.fields.front())}});
+  }
+  for (const auto& [position, trait] : implied) {
+    if (position >= v.fields.size()) continue;
+    const Field& field = v.fields[position];
+    if (field.contains_generic) display_bounds.insert(field.ty->range.tokens(), trait_tokens(trait));
+  }
+  return expr;
+}
+
+TokenStream display_impl(const Enum& e, const SplitGenerics& split, const Ident& item) {
+  InferredBounds display_bounds;
+  bool needs_as_display = false;
+  for (const Variant& v : e.variants)
+    if (v.attrs.display && v.attrs.display->needs_as_display) needs_as_display = true;
+  TokenStream void_deref;
+  // `match *self {}` is how an uninhabited enum's fmt is written.
+  if (e.variants.empty()) void_deref.push_back(TokenTree::punct('*', Spacing::Alone, kCallSite));
+
+  TokenStream arms;
+  for (const Variant& v : e.variants)
+    quote_into(arms, kCallSite, "ITEM_IDENT :: VARIANT_IDENT PAT => DISPLAY_EXPR ,",
+               {{"ITEM_IDENT", item.token()},
+                {"VARIANT_IDENT", v.ident.token()},
+                {"PAT", fields_pat(v.fields)},
+                {"DISPLAY_EXPR", display_expr(v, display_bounds)}});
+
+  return quote(kCallSite,
+               "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
+               "impl IMPL_GENERICS :: core :: fmt :: Display for ITEM_IDENT TY_GENERICS DISPLAY_WHERE_CLAUSE "
+               "{ fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result "
+               "{ USE_AS_DISPLAY # [ allow ( unused_variables , deprecated , clippy :: used_underscore_binding ) ] "
+               "match VOID_DEREF self { DISPLAY_ARMS } } }",
+               {{"IMPL_GENERICS", split.impl_generics},
+                {"ITEM_IDENT", item.token()},
+                {"TY_GENERICS", split.ty_generics},
+                {"DISPLAY_WHERE_CLAUSE", display_bounds.augment_where_clause(*e.generics)},
+                {"USE_AS_DISPLAY", use_as_display(needs_as_display)},
+                {"VOID_DEREF", std::move(void_deref)},
+                {"DISPLAY_ARMS", std::move(arms)}});
+}
+
+TokenStream from_impl(const Variant& v, const SplitGenerics& split, const Ident& item) {
+  const Field* from = v.from_field();
+  if (!from || !from->attrs.from) return {};
+  const Span from_span = from->attrs.from->span;
+  Ident source_var{"source", false, from_span};
+  TokenStream from_type = unoptional_type(*from->ty);
+  TokenStream function =
+      quote(kCallSite, "fn from ( SOURCE_VAR : FROM_TYPE ) -> Self { ITEM_IDENT :: VARIANT_IDENT FROM_BODY }",
+            {{"SOURCE_VAR", source_var.token()},
+             {"FROM_TYPE", from_type},
+             {"ITEM_IDENT", item.token()},
+             {"VARIANT_IDENT", v.ident.token()},
+             {"FROM_BODY", from_initializer(*from, v.distinct_backtrace_field(), source_var)}});
+  // A type error in the conversion points at the `#[from]` attribute.
+  TokenStream out = quote(kCallSite,
+                          "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
+                          "clippy :: needless_lifetimes , ) ]");
+  quote_into(out, from_span,
+             "# [ automatically_derived ] impl IMPL_GENERICS :: core :: convert :: From < FROM_TYPE > "
+             "for ITEM_IDENT TY_GENERICS WHERE_CLAUSE { FROM_FUNCTION }",
+             {{"IMPL_GENERICS", split.impl_generics},
+              {"FROM_TYPE", std::move(from_type)},
+              {"ITEM_IDENT", item.token()},
+              {"TY_GENERICS", split.ty_generics},
+              {"WHERE_CLAUSE", split.where_clause},
+              {"FROM_FUNCTION", std::move(function)}});
+  return out;
+}
+
+}  // namespace
+
+TokenStream impl_enum(Enum input) {
+  const Ident item = call_site_ident(input.ident);
+  const SplitGenerics split = split_for_impl(*input.generics);
+  InferredBounds error_bounds;
+
+  TokenStream source_method;
+  if (input.has_source()) {
+    TokenStream arms;
+    for (const Variant& v : input.variants) extend(arms, source_arm(v, item, error_bounds));
+    source_method = quote(kCallSite,
+                          "fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: "
+                          "__private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; "
+                          "# [ allow ( deprecated ) ] match self { SOURCE_ARMS } }",
+                          {{"SOURCE_ARMS", std::move(arms)}});
+  }
+
+  TokenStream provide_method;
+  if (input.has_backtrace()) {
+    const TokenTree request = call_site_word("request");
+    TokenStream arms;
+    for (const Variant& v : input.variants) extend(arms, provide_arm(v, item, request));
+    provide_method = quote(kCallSite,
+                           "fn provide < '_request > ( & '_request self , request : & mut :: core :: error :: "
+                           "Request < '_request > ) { # [ allow ( deprecated ) ] match self { PROVIDE_ARMS } }",
+                           {{"PROVIDE_ARMS", std::move(arms)}});
+  }
+
+  TokenStream display;
+  if (input.has_display()) display = display_impl(input, split, item);
+
+  TokenStream from_impls;
+  for (const Variant& v : input.variants) extend(from_impls, from_impl(v, split, item));
+
+  if (has_type_params(*input.generics)) {
+    const TokenStream self_type{call_site_word("Self")};
+    error_bounds.insert(self_type, trait_tokens(Trait::Debug));
+    error_bounds.insert(self_type, trait_tokens(Trait::Display));
+  }
+
+  return quote(kCallSite,
+               "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
+               "impl IMPL_GENERICS :: faultwise :: __private :: Error for ITEM_IDENT TY_GENERICS ERROR_WHERE_CLAUSE "
+               "{ SOURCE_METHOD PROVIDE_METHOD } DISPLAY_IMPL FROM_IMPLS",
+               {{"IMPL_GENERICS", split.impl_generics},
+                {"ITEM_IDENT", item.token()},
+                {"TY_GENERICS", split.ty_generics},
+                {"ERROR_WHERE_CLAUSE", error_bounds.augment_where_clause(*input.generics)},
+                {"SOURCE_METHOD", std::move(source_method)},
+                {"PROVIDE_METHOD", std::move(provide_method)},
+                {"DISPLAY_IMPL", std::move(display)},
+                {"FROM_IMPLS", std::move(from_impls)}});
+}
+
+}  // namespace fw

@@ -1,0 +1,86 @@
+// Pieces shared by the struct and enum generators (and the fallback): the
+// item name as written in impl headers, field patterns, the AsDisplay
+// import, the field initialiser of a From conversion, and the recognition
+// of `Option<T>` field types.
+
+#include <string>
+
+#include "builder/quote.h"
+#include "derive/expand.h"
+
+namespace fw {
+
+// Points at the user's item name but resolves like code written at the
+// derive, so diagnostics land on the name without hygiene surprises.
+Ident call_site_ident(const Ident& ident) {
+  Ident out = ident;
+  out.span = ident.span.resolved_at(Span::call_site());
+  return out;
+}
+
+TokenStream fields_pat(const std::vector<Field>& fields) {
+  TokenStream inner;
+  if (fields.empty()) return {TokenTree::group(Delimiter::Brace, {}, Span::call_site())};
+  const bool named = fields.front().member.is_named();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) inner.push_back(TokenTree::punct(',', Spacing::Alone, Span::call_site()));
+    const MemberUnraw& m = fields[i].member;
+    if (named) {
+      inner.push_back(m.to_token());
+    } else {
+      inner.push_back(TokenTree::ident("_" + std::to_string(m.index()), m.span()));
+    }
+  }
+  return {TokenTree::group(named ? Delimiter::Brace : Delimiter::Parenthesis, std::move(inner),
+                           Span::call_site())};
+}
+
+TokenStream use_as_display(bool needs_as_display) {
+  if (!needs_as_display) return {};
+  return quote(Span::call_site(), "use :: faultwise :: __private :: AsDisplay as _ ;");
+}
+
+TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
+                             const Ident& source_var) {
+  const Span cs = Span::call_site();
+  TokenStream source_value =
+      type_is_option(*from_field.ty)
+          ? quote(cs, ":: core :: option :: Option :: Some ( SOURCE_VAR )",
+                  {{"SOURCE_VAR", source_var.token()}})
+          : TokenStream{source_var.token()};
+  TokenStream backtrace_init;
+  if (backtrace_field) {
+    // A plain field takes anything convertible from a captured backtrace.
+    const char* value =
+        type_is_option(*backtrace_field->ty)
+            ? ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) )"
+            : ":: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) )";
+    backtrace_init = quote(cs, "BACKTRACE_MEMBER : BACKTRACE_VALUE ,",
+                           {{"BACKTRACE_MEMBER", backtrace_field->member.to_token()},
+                            {"BACKTRACE_VALUE", quote(cs, value)}});
+  }
+  return quote(cs, "{ FROM_MEMBER : SOURCE_VALUE , BACKTRACE_INIT }",
+               {{"FROM_MEMBER", from_field.member.to_token()},
+                {"SOURCE_VALUE", std::move(source_value)},
+                {"BACKTRACE_INIT", std::move(backtrace_init)}});
+}
+
+const Type* type_parameter_of_option(const Type& ty) {
+  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
+  const PathSegment& last = ty.path.segments.back();
+  if (last.ident.raw || last.ident.text != "Option") return nullptr;
+  if (last.arguments.kind != PathArguments::Kind::AngleBracketed) return nullptr;
+  if (last.arguments.args.size() != 1) return nullptr;
+  const GenericArgument& arg = last.arguments.args.front();
+  if (arg.kind != GenericArgument::Kind::Type || !arg.type) return nullptr;
+  return arg.type.get();
+}
+
+bool type_is_option(const Type& ty) { return type_parameter_of_option(ty) != nullptr; }
+
+TokenStream unoptional_type(const Type& ty) {
+  const Type* inner = type_parameter_of_option(ty);
+  return (inner ? inner : &ty)->range.tokens();
+}
+
+}  // namespace fw

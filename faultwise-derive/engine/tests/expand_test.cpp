@@ -1,0 +1,492 @@
+// The struct and enum generators and their shared helpers, checked in the
+// canonical token text against whole expected expansions, a table of
+// shapes, and the spans that make compile errors point at the user's code.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "derive/ast.h"
+#include "derive/expand.h"
+#include "syntax/parse.h"
+#include "tokens/lexer.h"
+
+namespace fw {
+namespace {
+
+// One item lexed, parsed and expanded; keeps the buffer and the parse
+// alive, since the output and the model refer to them.
+class Expanded {
+ public:
+  explicit Expanded(std::string_view src) {
+    LexResult lexed = lex(src, map_);
+    if (!lexed.ok()) {
+      error_ = "lex error: " + lexed.error;
+      return;
+    }
+    buf_ = std::move(lexed.buffer);
+    Result<DeriveInput> parsed = parse_derive_input(*buf_);
+    if (!parsed.ok()) {
+      error_ = "parse error: " + parsed.error().text();
+      return;
+    }
+    item_ = std::make_unique<DeriveInput>(std::move(parsed.value()));
+    Result<TokenStream> out = try_expand(*item_);
+    if (!out.ok()) {
+      error_ = "expand error: " + out.error().text();
+      return;
+    }
+    tokens_ = std::move(out.value());
+  }
+
+  std::string text() const { return error_.empty() ? to_text(tokens_) : error_; }
+  const TokenStream& tokens() const { return tokens_; }
+  const DeriveInput* item() const { return item_.get(); }
+
+  // The span of the first input identifier spelled `word`.
+  Span span_of(std::string_view word) const {
+    for (std::uint32_t i = 0; buf_ && i < buf_->end(); ++i) {
+      const Entry& e = (*buf_)[i];
+      if (e.kind == Entry::Kind::Ident && e.text == word) return e.span;
+    }
+    ADD_FAILURE() << "no identifier " << word << " in the input";
+    return Span::call_site();
+  }
+  std::string describe(Span s) const { return map_.describe(s); }
+
+ private:
+  SourceMap map_;
+  std::unique_ptr<Buffer> buf_;
+  std::unique_ptr<DeriveInput> item_;
+  TokenStream tokens_;
+  std::string error_;
+};
+
+TokenStream lexed(std::string_view src) {
+  SourceMap map;
+  LexResult r = lex(src, map);
+  if (!r.ok()) {
+    ADD_FAILURE() << "lex error: " << r.error;
+    return {};
+  }
+  return r.buffer->stream(0, r.buffer->end());
+}
+
+std::string lexed_text(std::string_view src) { return to_text(lexed(src)); }
+
+// The canonical text with every punctuation printed alone.
+std::string unspaced_text(TokenStream ts) {
+  std::vector<TokenStream*> work{&ts};
+  while (!work.empty()) {
+    TokenStream* cur = work.back();
+    work.pop_back();
+    for (TokenTree& t : *cur) {
+      if (t.kind == TokenTree::Kind::Punct) t.spacing = Spacing::Alone;
+      if (t.kind == TokenTree::Kind::Group) work.push_back(&t.stream);
+    }
+  }
+  return to_text(ts);
+}
+
+// Replaces every `key` in `text` by `value`.
+std::string replace_all(std::string text, std::string_view key, std::string_view value) {
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+    text.replace(at, key.size(), value);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Whole expansions.
+
+TEST(ImplStruct, GenericStructWithFromSourceAndBacktrace) {
+  Expanded e(
+      "#[derive(Error, Debug)] #[error(\"read failed\")] "
+      "struct ReadError<E> { #[from] source: E, backtrace: Backtrace }");
+  ASSERT_NE(e.item(), nullptr) << e.text();
+  Result<Struct> model = Struct::from_node(*e.item());
+  ASSERT_TRUE(model.ok());
+  ASSERT_TRUE(model.value().attrs.display.has_value());
+  const std::string display_tokens = to_text(model.value().attrs.display->to_tokens());
+
+  std::string expected =
+      "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl < E > :: faultwise :: __private :: Error for ReadError < E > where E : :: faultwise :: __private :: Error + 'static , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; :: core :: option :: Option :: Some ( self . source . as_dyn_error ( ) ) } fn provide < '_request > ( & '_request self , request : & mut :: core :: error :: Request < '_request > ) { use :: faultwise :: __private :: FaultwiseProvide as _ ; self . source . faultwise_provide ( request ) ; request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . backtrace ) ; } }"
+      " "
+      "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl < E > :: core :: fmt :: Display for ReadError < E > { # [ allow ( clippy :: used_underscore_binding ) ] fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { # [ allow ( unused_variables , deprecated ) ] let Self { source , backtrace } = self ; DISPLAY_TOKENS } }"
+      " "
+      "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , clippy :: needless_lifetimes , ) ] # [ automatically_derived ] impl < E > :: core :: convert :: From < E > for ReadError < E > { fn from ( source : E ) -> Self { ReadError { source : source , backtrace : :: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , } } }";
+  EXPECT_EQ(e.text(), replace_all(expected, "DISPLAY_TOKENS", display_tokens));
+}
+
+TEST(ImplEnum, TransparentVariantWithFmtTakenOverByTheOthers) {
+  Expanded e(
+      "#[derive(Error, Debug)] #[error(fmt = describe)] pub enum LoadError<E> { "
+      "#[error(transparent)] Io(#[from] E), Parse { source: ParseFailure, backtrace: Backtrace }, Empty }");
+  const char* expected =
+      "#[allow(unused_qualifications)] #[automatically_derived] impl<E> ::faultwise::__private::Error for LoadError<E> where E: ::faultwise::__private::Error, Self: ::core::fmt::Debug + ::core::fmt::Display { fn source(&self) -> ::core::option::Option<&(dyn ::faultwise::__private::Error + 'static)> { use ::faultwise::__private::AsDynError as _; #[allow(deprecated)] match self { LoadError::Io { 0: transparent } => ::faultwise::__private::Error::source(transparent.as_dyn_error()), LoadError::Parse { source: source, .. } => ::core::option::Option::Some(source.as_dyn_error()), LoadError::Empty { .. } => ::core::option::Option::None, } } fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) { #[allow(deprecated)] match self { LoadError::Io { .. } => {} LoadError::Parse { backtrace: backtrace, source: source, .. } => { use ::faultwise::__private::FaultwiseProvide as _; source.faultwise_provide(request); request.provide_ref::<::faultwise::__private::Backtrace>(backtrace); } LoadError::Empty { .. } => {} } } }"
+      " "
+      "#[allow(unused_qualifications)] #[automatically_derived] impl<E> ::core::fmt::Display for LoadError<E> where E: ::core::fmt::Display { fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { LoadError::Io(_0) => ::core::fmt::Display::fmt(_0, __formatter), LoadError::Parse { source, backtrace } => describe(source, backtrace, __formatter), LoadError::Empty {} => describe(__formatter), } } }"
+      " "
+      "#[allow(deprecated, unused_qualifications, clippy::elidable_lifetime_names, clippy::needless_lifetimes,)] #[automatically_derived] impl<E> ::core::convert::From<E> for LoadError<E> { fn from(source: E) -> Self { LoadError::Io { 0: source, } } }";
+  // The example is source text, whose lexing glues punctuation runs such as
+  // `<&`; spacing plays no part in the comparison.
+  EXPECT_EQ(unspaced_text(e.tokens()), unspaced_text(lexed(expected)));
+}
+
+TEST(ImplEnum, EmptyEnumMatchesOnTheDereferencedSelf) {
+  Expanded e("#[derive(Error, Debug)] enum Never {}");
+  EXPECT_EQ(e.text(),
+            "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: Error for Never { } "
+            "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: core :: fmt :: Display for Never { fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { # [ allow ( unused_variables , deprecated , clippy :: used_underscore_binding ) ] match * self { } } }");
+}
+
+// ---------------------------------------------------------------------------
+// Shapes: each row names fragments the expansion must hold and must not.
+
+struct ShapeCase {
+  const char* name;
+  const char* src;
+  std::vector<const char*> present;
+  std::vector<const char*> absent = {};
+};
+
+void check_shapes(const std::vector<ShapeCase>& cases) {
+  for (const ShapeCase& c : cases) {
+    Expanded e(c.src);
+    const std::string text = e.text();
+    for (const char* frag : c.present)
+      EXPECT_NE(text.find(frag), std::string::npos) << c.name << ": missing `" << frag << "` in\n" << text;
+    for (const char* frag : c.absent)
+      EXPECT_EQ(text.find(frag), std::string::npos) << c.name << ": unexpected `" << frag << "` in\n" << text;
+  }
+}
+
+constexpr const char* kDerive = "#[derive(Error, Debug)] ";
+
+std::string derive(const char* rest) { return std::string(kDerive) + rest; }
+
+TEST(ImplStruct, Shapes) {
+  const std::string plain = derive("struct S;");
+  const std::string lifetimes = derive("#[error(\"x\")] struct S<'a, const N: usize> { s: &'a str }");
+  const std::string io_source = derive("#[error(\"x\")] struct S<T> { source: std::io::Error, t: T }");
+  const std::string opt_source = derive("#[error(\"x\")] struct S<E> { source: Option<E>, backtrace: Backtrace }");
+  const std::string transparent = derive("#[error(transparent)] struct S<T>(T);");
+  const std::string transparent_bt = derive("#[error(transparent)] struct S { #[backtrace] inner: Inner }");
+  const std::string both_roles = derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }");
+  const std::string opt_backtrace =
+      derive("#[error(\"x\")] struct S { #[from] source: io::Error, #[backtrace] backtrace: Option<Backtrace> }");
+  const std::string from_is_backtrace = derive("#[error(\"x\")] struct S { #[from] #[backtrace] source: Inner }");
+  const std::string opt_from = derive("#[error(\"x\")] struct S { #[from] source: Option<io::Error> }");
+  const std::string tuple = derive("#[error(\"io\")] struct E(#[from] io::Error);");
+  const std::string traits = derive("#[error(\"{b} {a:?} {a}\")] struct S<A, B> { a: A, b: B }");
+  const std::string where_kept =
+      derive("#[error(\"x\")] struct S<T> where T: Clone { #[from] source: Inner<T> }");
+  const std::string raw_member = derive("#[error(\"x\")] struct S { #[source] r#type: Inner }");
+
+  check_shapes({
+      {"no roles, no display: empty error impl and nothing else", plain.c_str(),
+       {"# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: Error for S { }"},
+       {"Display", "From", "fn"}},
+      {"lifetime and const parameters get no Self bound", lifetimes.c_str(),
+       {"impl < 'a , const N : usize > :: faultwise :: __private :: Error for S < 'a , N > { }",
+        ":: core :: fmt :: Display for S < 'a , N > { #"},
+       {"Self :"}},
+      {"a source not mentioning a parameter adds only the Self predicate", io_source.c_str(),
+       {"Error for S < T > where Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source",
+        ":: core :: fmt :: Display for S < T > { #"}},
+      {"Option source: bound on the parameter, `?` in source, `if let` in provide", opt_source.c_str(),
+       {"where E : :: faultwise :: __private :: Error + 'static , Self :",
+        ":: core :: option :: Option :: Some ( self . source . as_ref ( ) ? . as_dyn_error ( ) )",
+        "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = & self . source { source . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . backtrace ) ; }"}},
+      {"transparent generic field", transparent.c_str(),
+       {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; :: faultwise :: __private :: Error :: source ( self . 0 . as_dyn_error ( ) ) } }",
+        ":: core :: fmt :: Display for S < T > where T : :: core :: fmt :: Display { # [ allow ( clippy :: used_underscore_binding ) ] fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { :: core :: fmt :: Display :: fmt ( & self . 0 , __formatter ) } }"},
+       {"provide"}},
+      {"transparent over a backtrace field offers it", transparent_bt.c_str(),
+       {"{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . inner ) ; }"},
+       {"faultwise_provide"}},
+      {"one field as source and backtrace is only forwarded", both_roles.c_str(),
+       {"{ use :: faultwise :: __private :: FaultwiseProvide as _ ; self . inner . faultwise_provide ( request ) ; } }"},
+       {"provide_ref"}},
+      {"marked Option<Backtrace>: offered when present, captured into Some", opt_backtrace.c_str(),
+       {"self . source . faultwise_provide ( request ) ; if let :: core :: option :: Option :: Some ( backtrace ) = & self . backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
+        "S { source : source , backtrace : :: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , }"}},
+      {"a from field that is the backtrace is initialised once", from_is_backtrace.c_str(),
+       {"fn from ( source : Inner ) -> Self { S { source : source , } }"},
+       {"capture"}},
+      {"Option from field converts from the inner type", opt_from.c_str(),
+       {":: core :: convert :: From < io :: Error > for S { fn from ( source : io :: Error ) -> Self { S { source : :: core :: option :: Option :: Some ( source ) , } } }"}},
+      {"tuple struct: braced initialiser, parenthesised pattern", tuple.c_str(),
+       {"E { 0 : source , }", "let Self ( _0 ) = self ;",
+        ":: core :: option :: Option :: Some ( self . 0 . as_dyn_error ( ) )"}},
+      {"display bounds by position then trait", traits.c_str(),
+       {":: core :: fmt :: Display for S < A , B > where A : :: core :: fmt :: Debug + :: core :: fmt :: Display , B : :: core :: fmt :: Display {",
+        "{ use :: faultwise :: __private :: AsDisplay as _ ; # [ allow ( unused_variables , deprecated ) ] let Self { a , b } = self ;"}},
+      {"own where-clause first everywhere, From has no inferred bounds", where_kept.c_str(),
+       {"Error for S < T > where T : Clone , Inner < T > : :: faultwise :: __private :: Error + 'static , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display {",
+        ":: core :: fmt :: Display for S < T > where T : Clone { #",
+        ":: core :: convert :: From < Inner < T > > for S < T > where T : Clone { fn from"}},
+      {"a keyword member is written raw", raw_member.c_str(),
+       {"Some ( self . r#type . as_dyn_error ( ) )", "let Self { r#type } = self ;"}},
+  });
+}
+
+TEST(ImplEnum, Shapes) {
+  const std::string generic_plain = derive("#[error(\"x\")] enum E<T> { A(T) }");
+  const std::string lifetime_only = derive("enum E<'a, const N: usize> { #[error(\"x\")] A(&'a str) }");
+  const std::string no_display = derive("enum E { A, B(u8) }");
+  const std::string opt_from = derive("enum E { #[error(\"x\")] A { #[from] source: Option<io::Error> } }");
+  const std::string from_is_backtrace = derive("enum E { #[error(\"x\")] A { #[from] #[backtrace] source: Inner } }");
+  const std::string typed_backtrace =
+      derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }");
+  const std::string marked_backtrace =
+      derive("enum E { #[error(\"x\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> } }");
+  const std::string transparent = derive("enum E<T> { #[error(transparent)] A(T), #[error(transparent)] B(Inner) }");
+  const std::string shared_bound = derive("enum E<T> { #[error(\"{0}\")] A(T), #[error(\"b {0}\")] B(T) }");
+  const std::string where_kept =
+      derive("enum E<T> where T: Clone { #[error(\"{0}\")] A(T), #[error(\"b\")] B(#[from] Inner) }");
+  const std::string recursion = derive("enum E { #[error(\"{self}\")] A, #[error(\"b\")] B }");
+  const std::string fmt_path = derive("#[error(fmt = self::describe)] enum E { A { x: u8, r#type: u8 }, B(u8), C }");
+
+  check_shapes({
+      {"a type parameter alone adds the Self predicate", generic_plain.c_str(),
+       {"impl < T > :: faultwise :: __private :: Error for E < T > where Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { }",
+        ":: core :: fmt :: Display for E < T > { fn fmt"}},
+      {"lifetime and const parameters do not", lifetime_only.c_str(),
+       {"impl < 'a , const N : usize > :: faultwise :: __private :: Error for E < 'a , N > { }"},
+       {"Self :"}},
+      {"no display anywhere: no Display impl, no methods", no_display.c_str(),
+       {"impl :: faultwise :: __private :: Error for E { }"},
+       {"Display", "match"}},
+      {"Option from field in a variant", opt_from.c_str(),
+       {"E :: A { source : source , .. } => :: core :: option :: Option :: Some ( source . as_ref ( ) ? . as_dyn_error ( ) ) ,",
+        ":: core :: convert :: From < io :: Error > for E { fn from ( source : io :: Error ) -> Self { E :: A { source : :: core :: option :: Option :: Some ( source ) , } } }"}},
+      {"from field that is the backtrace: forwarded only, no capture", from_is_backtrace.c_str(),
+       {"E :: A { source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; source . faultwise_provide ( request ) ; }",
+        "E :: A { source : source , } }"},
+       {"capture", "provide_ref"}},
+      {"backtrace by type beside a source: source first, then own", typed_backtrace.c_str(),
+       {"E :: A { backtrace : backtrace , source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = source { source . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }"}},
+      {"marked backtrace beside a source: only its own", marked_backtrace.c_str(),
+       {"E :: A { bt : backtrace , .. } => { if let :: core :: option :: Option :: Some ( backtrace ) = backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"},
+       {"faultwise_provide"}},
+      {"transparent variants: bounds only for the generic one, brace and tuple patterns", transparent.c_str(),
+       {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display {",
+        "E :: A { 0 : transparent } => :: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) ) ,",
+        ":: core :: fmt :: Display for E < T > where T : :: core :: fmt :: Display {",
+        "E :: A ( _0 ) => :: core :: fmt :: Display :: fmt ( _0 , __formatter ) ,"},
+       {"Inner :"}},
+      {"one predicate for a type printed by two variants", shared_bound.c_str(),
+       {":: core :: fmt :: Display for E < T > where T : :: core :: fmt :: Display { fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { use :: faultwise :: __private :: AsDisplay as _ ; # [ allow"},
+       {"Display , T"}},
+      {"own where-clause kept; From repeats it unchanged", where_kept.c_str(),
+       {"Error for E < T > where T : Clone , Self :",
+        ":: core :: fmt :: Display for E < T > where T : Clone , T : :: core :: fmt :: Display {",
+        ":: core :: convert :: From < Inner > for E < T > where T : Clone { fn from ( source : Inner ) -> Self { E :: B { 0 : source , } } }"}},
+      {"recursion warning kept inside a block arm", recursion.c_str(),
+       {"E :: A { } => { # [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) } :: core :: write ! ( __formatter , \"{self}\" ) } , E :: B { } => __formatter . write_str ( \"b\" ) ,"}},
+      {"fmt path gets each field's local, then the formatter", fmt_path.c_str(),
+       {"E :: A { x , r#type } => self :: describe ( x , r#type , __formatter ) , E :: B ( _0 ) => self :: describe ( _0 , __formatter ) , E :: C { } => self :: describe ( __formatter ) ,"}},
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Spans. A pattern is a run of output tokens written `text@KEY`, a group as
+// its two delimiters; each KEY names the span the token must carry.
+
+struct FlatToken {
+  std::string text;
+  Span span;
+};
+
+void flatten_into(const TokenStream& ts, std::vector<FlatToken>& out) {
+  for (const TokenTree& t : ts) {
+    if (t.kind != TokenTree::Kind::Group) {
+      out.push_back({to_text(TokenStream{t}), t.span});
+      continue;
+    }
+    static const char* kOpen[] = {"(", "{", "[", ""};
+    static const char* kClose[] = {")", "}", "]", ""};
+    const auto d = static_cast<int>(t.delimiter);
+    if (t.delimiter != Delimiter::None) out.push_back({kOpen[d], t.span});
+    flatten_into(t.stream, out);
+    if (t.delimiter != Delimiter::None) out.push_back({kClose[d], t.span});
+  }
+}
+
+// Finds the first run of tokens spelled as `pattern` and checks their spans.
+void expect_spans(const Expanded& e, std::string_view pattern, const std::map<std::string, Span>& keys) {
+  std::vector<std::pair<std::string, std::string>> want;  // (text, key)
+  for (std::size_t i = 0; i < pattern.size();) {
+    std::size_t j = pattern.find(' ', i);
+    if (j == std::string_view::npos) j = pattern.size();
+    std::string_view word = pattern.substr(i, j - i);
+    const std::size_t at = word.rfind('@');
+    if (at == std::string_view::npos || !keys.count(std::string(word.substr(at + 1)))) {
+      ADD_FAILURE() << "bad pattern word `" << word << "`";
+      return;
+    }
+    want.emplace_back(std::string(word.substr(0, at)), std::string(word.substr(at + 1)));
+    i = j + 1;
+  }
+  std::vector<FlatToken> flat;
+  flatten_into(e.tokens(), flat);
+  for (std::size_t start = 0; start + want.size() <= flat.size(); ++start) {
+    bool match = true;
+    for (std::size_t k = 0; k < want.size() && match; ++k) match = flat[start + k].text == want[k].first;
+    if (!match) continue;
+    for (std::size_t k = 0; k < want.size(); ++k)
+      EXPECT_EQ(e.describe(flat[start + k].span), e.describe(keys.at(want[k].second)))
+          << "token " << k << " `" << want[k].first << "` of: " << pattern;
+    return;
+  }
+  ADD_FAILURE() << "no run of tokens `" << pattern << "` in\n" << e.text();
+}
+
+constexpr Span kCs = Span::call_site();
+
+TEST(ExpandSpans, FromImplPointsAtTheMarker) {
+  Expanded e(derive("struct Wrap { #[from] source: Inner }"));
+  const Span F = e.span_of("from");
+  // The first attribute stays at the call site, the header and the impl's
+  // braces point at `#[from]`, the function is the call site's again.
+  expect_spans(e,
+               ",@C )@C ]@C #@F [@F automatically_derived@F ]@F impl@F :@F :@F core@F :@F :@F convert@F :@F :@F "
+               "From@F <@F Inner@I >@F for@F Wrap@N {@F fn@C from@C (@C source@F :@C Inner@I )@C",
+               {{"C", kCs}, {"F", F}, {"I", e.span_of("Inner")}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
+  expect_spans(e, "source@F ,@C }@C }@C }@F", {{"C", kCs}, {"F", F}});
+}
+
+TEST(ExpandSpans, TransparentSourceAtTheKeyword) {
+  Expanded e(derive("#[error(transparent)] struct Wrap(Inner);"));
+  expect_spans(e,
+               "Error@T :@T :@T source@T (@T self@T .@T 0@C .@T as_dyn_error@T (@T )@T )@T }@C",
+               {{"C", kCs}, {"T", e.span_of("transparent")}});
+  expect_spans(e, "for@C Wrap@N", {{"C", kCs}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
+}
+
+TEST(ExpandSpans, SourceAccessAtTheSourceSpan) {
+  Expanded s(derive("#[error(\"x\")] struct S { #[source] inner: Option<Inner> }"));
+  expect_spans(s, "Some@C (@C self@S .@S inner@I .@I as_ref@I (@I )@I ?@I .@S as_dyn_error@S (@S )@S )@C",
+               {{"C", kCs}, {"S", s.span_of("source")}, {"I", s.span_of("inner")}});
+
+  Expanded e(derive("enum E { #[error(\"x\")] A { #[from] cause: Inner } }"));
+  expect_spans(e, "Some@C (@C source@C .@F as_dyn_error@F (@F )@F )@C", {{"C", kCs}, {"F", e.span_of("from")}});
+}
+
+TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
+  Expanded s(derive("#[error(\"x\")] struct S { source: Inner, backtrace: Backtrace }"));
+  expect_spans(s, "self@M .@M source@M .@M faultwise_provide@M (@M request@C )@M ;@M",
+               {{"C", kCs}, {"M", s.span_of("source")}});
+
+  Expanded v(derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }"));
+  expect_spans(v,
+               "if@M let@M :@M :@M core@M :@M :@M option@M :@M :@M Option@M :@M :@M Some@M (@M source@M )@M =@M "
+               "source@C {@M source@M .@M faultwise_provide@M (@M request@C )@M ;@M }@M",
+               {{"C", kCs}, {"M", v.span_of("source")}});
+}
+
+// ---------------------------------------------------------------------------
+// Helpers.
+
+// The fields of a struct item as the model holds them.
+class StructFields {
+ public:
+  explicit StructFields(std::string_view src) : e_(src) {
+    if (!e_.item()) return;
+    Result<Struct> s = Struct::from_node(*e_.item());
+    if (s.ok()) s_ = std::make_unique<Struct>(std::move(s.value()));
+  }
+  const std::vector<Field>& fields() const {
+    static const std::vector<Field> none;
+    return s_ ? s_->fields : none;
+  }
+
+ private:
+  Expanded e_;
+  std::unique_ptr<Struct> s_;
+};
+
+TEST(ExpandHelpers, FieldsPat) {
+  const struct {
+    const char* src;
+    const char* pat;
+  } cases[] = {
+      {"struct S;", "{ }"},
+      {"struct S {}", "{ }"},
+      {"struct S();", "{ }"},
+      {"struct S(u8);", "( _0 )"},
+      {"struct S(u8, u16, u32);", "( _0 , _1 , _2 )"},
+      {"struct S { a: u8, b: u8 }", "{ a , b }"},
+      {"struct S { r#type: u8, r#b: u8 }", "{ r#type , b }"},
+  };
+  for (const auto& c : cases) {
+    StructFields s(c.src);
+    EXPECT_EQ(to_text(fields_pat(s.fields())), c.pat) << c.src;
+  }
+}
+
+TEST(ExpandHelpers, OptionTypes) {
+  const struct {
+    const char* ty;
+    const char* unoptional;  // nullptr: not an Option, unoptional_type is the whole type
+  } cases[] = {
+      {"Option", nullptr},
+      {"Option<>", nullptr},
+      {"Option<T, U>", nullptr},
+      {"Option<'a>", nullptr},
+      {"Option<N = T>", nullptr},
+      {"&Option<T>", nullptr},
+      {"(Option<T>)", nullptr},
+      {"Option(T)", nullptr},
+      {"r#Option<T>", nullptr},
+      {"Box<Option<T>>", nullptr},
+      {"Option<T>", "T"},
+      {"Option<T,>", "T"},
+      {"std::option::Option<Box<dyn Error>>", "Box < dyn Error >"},
+      {"<X as Trait>::Option<T>", "T"},
+      {"my::Option<&'a str>", "& 'a str"},
+      {"Option<Option<T>>", "Option < T >"},
+  };
+  for (const auto& c : cases) {
+    SourceMap map;
+    LexResult lexed = lex(c.ty, map);
+    ASSERT_TRUE(lexed.ok()) << c.ty;
+    ParseStream ps = ParseStream::top(*lexed.buffer);
+    Result<Type> ty = parse_type(ps);
+    ASSERT_TRUE(ty.ok()) << c.ty;
+    EXPECT_EQ(type_is_option(ty.value()), c.unoptional != nullptr) << c.ty;
+    EXPECT_EQ(to_text(unoptional_type(ty.value())), c.unoptional ? c.unoptional : lexed_text(c.ty)) << c.ty;
+  }
+}
+
+TEST(ExpandHelpers, FromInitializer) {
+  StructFields tuple("struct S(#[from] Option<E>, Backtrace);");
+  ASSERT_EQ(tuple.fields().size(), 2u);
+  const Ident source{"source", false, Span::of(7)};
+  TokenStream init = from_initializer(tuple.fields()[0], &tuple.fields()[1], source);
+  EXPECT_EQ(to_text(init),
+            "{ 0 : :: core :: option :: Option :: Some ( source ) , 1 : :: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , }");
+  ASSERT_EQ(init.size(), 1u);
+  ASSERT_GE(init[0].stream.size(), 3u);
+  EXPECT_EQ(init[0].stream[0].lit_form, TokenTree::LitForm::Unsuffixed);
+
+  StructFields named("struct S { #[from] cause: E }");
+  ASSERT_EQ(named.fields().size(), 1u);
+  EXPECT_EQ(to_text(from_initializer(named.fields()[0], nullptr, source)), "{ cause : source , }");
+}
+
+TEST(ExpandHelpers, UseAsDisplayAndCallSiteIdent) {
+  EXPECT_TRUE(use_as_display(false).empty());
+  EXPECT_EQ(to_text(use_as_display(true)), "use :: faultwise :: __private :: AsDisplay as _ ;");
+
+  const Ident raw{"match", true, Span::of(4)};
+  const Ident out = call_site_ident(raw);
+  EXPECT_EQ(out.text, "match");
+  EXPECT_TRUE(out.raw);
+  EXPECT_EQ(out.span, Span::of(4).resolved_at(Span::call_site()));
+}
+
+}  // namespace
+}  // namespace fw
