@@ -1,0 +1,215 @@
+// Rules of use of the helper attributes. Each check returns the first
+// broken rule it meets, located at the tokens the user wrote (the whole
+// attribute, the whole variant or the field's type), so a faulty item
+// reports exactly one error.
+#include "derive/valid.h"
+
+#include <string>
+
+#include "derive/prop.h"
+
+namespace fw {
+
+namespace {
+
+ErrorReport at_attr(const Attribute* attr, std::string text) {
+  return ErrorReport::spanning(attr->range, std::move(text));
+}
+
+// The name of a lifetime argument, as written: the identifier after `'`.
+bool lifetime_arg_is_static(const GenericArgument& arg) {
+  const Range& r = arg.range;
+  if (r.buf == nullptr) return false;
+  for (std::uint32_t i = r.begin; i < r.end; ++i) {
+    const Entry& e = (*r.buf)[i];
+    if (e.kind == Entry::Kind::Ident) return !e.raw && e.text == "static";
+  }
+  return false;
+}
+
+}  // namespace
+
+Status validate(const Input& input) {
+  if (input.is_struct()) return validate(input.as_struct());
+  return validate(input.as_enum());
+}
+
+Status validate(const Struct& s) {
+  FW_TRY(check_non_field_attrs(s.attrs));
+  if (s.attrs.transparent) {
+    if (s.fields.size() != 1) {
+      return at_attr(s.attrs.transparent->attribute,
+                     "#[error(transparent)] requires exactly one field");
+    }
+    if (const auto& source = s.fields[0].attrs.source) {
+      return at_attr(source->attribute, "transparent error struct can't contain #[source]");
+    }
+  }
+  if (s.attrs.fmt) {
+    return at_attr(s.attrs.fmt->attribute,
+                   "#[error(fmt = ...)] is only supported in enums; for a struct, handwrite "
+                   "your own Display impl");
+  }
+  FW_TRY(check_field_attrs(s.fields));
+  for (const Field& f : s.fields) FW_TRY(validate(f));
+  return success();
+}
+
+Status validate(const Enum& e) {
+  FW_TRY(check_non_field_attrs(e.attrs));
+  const bool has_display = e.has_display();
+  for (const Variant& v : e.variants) {
+    FW_TRY(validate(v));
+    if (has_display && !v.attrs.display && !v.attrs.transparent && !v.attrs.fmt) {
+      return ErrorReport::spanning(v.node->range, "missing #[error(\"...\")] display attribute");
+    }
+  }
+  return success();
+}
+
+Status validate(const Variant& v) {
+  FW_TRY(check_non_field_attrs(v.attrs));
+  if (v.attrs.transparent) {
+    if (v.fields.size() != 1) {
+      return ErrorReport::spanning(v.node->range,
+                                   "#[error(transparent)] requires exactly one field");
+    }
+    if (const auto& source = v.fields[0].attrs.source) {
+      return at_attr(source->attribute, "transparent variant can't contain #[source]");
+    }
+  }
+  FW_TRY(check_field_attrs(v.fields));
+  for (const Field& f : v.fields) FW_TRY(validate(f));
+  return success();
+}
+
+Status validate(const Field& f) {
+  static constexpr const char* kMisplaced =
+      "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum "
+      "variant";
+  if (f.attrs.display) return at_attr(f.attrs.display->attribute, kMisplaced);
+  if (f.attrs.fmt) return at_attr(f.attrs.fmt->attribute, kMisplaced);
+  return success();
+}
+
+Status check_non_field_attrs(const Attrs& attrs) {
+  if (attrs.from) {
+    return at_attr(attrs.from->attribute,
+                   "not expected here; the #[from] attribute belongs on a specific field");
+  }
+  if (attrs.source) {
+    return at_attr(attrs.source->attribute,
+                   "not expected here; the #[source] attribute belongs on a specific field");
+  }
+  if (attrs.backtrace != nullptr) {
+    return at_attr(attrs.backtrace,
+                   "not expected here; the #[backtrace] attribute belongs on a specific field");
+  }
+  if (attrs.transparent) {
+    if (attrs.display) {
+      return at_attr(attrs.display->attribute,
+                     "cannot have both #[error(transparent)] and a display attribute");
+    }
+    if (attrs.fmt) {
+      return at_attr(attrs.fmt->attribute,
+                     "cannot have both #[error(transparent)] and #[error(fmt = ...)]");
+    }
+  } else if (attrs.display && attrs.fmt) {
+    return at_attr(attrs.display->attribute,
+                   "cannot have both #[error(fmt = ...)] and a format arguments attribute");
+  }
+  return success();
+}
+
+Status check_field_attrs(const std::vector<Field>& fields) {
+  const Field* from = nullptr;
+  const Field* source = nullptr;
+  const Field* backtrace = nullptr;
+  bool has_backtrace = false;
+  for (const Field& f : fields) {
+    if (f.attrs.from) {
+      if (from != nullptr) return at_attr(f.attrs.from->attribute, "duplicate #[from] attribute");
+      from = &f;
+    }
+    if (f.attrs.source) {
+      if (source != nullptr) {
+        return at_attr(f.attrs.source->attribute, "duplicate #[source] attribute");
+      }
+      source = &f;
+    }
+    if (f.attrs.backtrace != nullptr) {
+      if (backtrace != nullptr) return at_attr(f.attrs.backtrace, "duplicate #[backtrace] attribute");
+      backtrace = &f;
+      has_backtrace = true;
+    }
+    if (f.attrs.transparent) {
+      return at_attr(f.attrs.transparent->attribute,
+                     "#[error(transparent)] needs to go outside the enum or struct, not on an "
+                     "individual field");
+    }
+    if (f.is_backtrace()) has_backtrace = true;
+  }
+
+  if (from != nullptr && source != nullptr && !(from->member == source->member)) {
+    return at_attr(from->attrs.from->attribute,
+                   "#[from] is only supported on the source field, not any other field");
+  }
+  if (from != nullptr) {
+    std::size_t max_fields;
+    if (backtrace != nullptr) {
+      max_fields = backtrace->member == from->member ? 1 : 2;
+    } else {
+      max_fields = has_backtrace ? 2 : 1;
+    }
+    if (fields.size() > max_fields) {
+      return at_attr(from->attrs.from->attribute,
+                     "deriving From requires no fields other than source and backtrace");
+    }
+  }
+  // A source found by name alone is not tested.
+  const Field* tested = source != nullptr ? source : from;
+  if (tested != nullptr && tested->ty != nullptr && contains_non_static_lifetime(*tested->ty)) {
+    return ErrorReport::spanning(
+        tested->ty->range,
+        "non-static lifetimes are not allowed in the source of an error, because "
+        "std::error::Error requires the source is dyn Error + 'static");
+  }
+  return success();
+}
+
+// Walks a worklist instead of recursing, so a deeply nested type costs heap,
+// not stack. Only the last path segment's angle-bracketed arguments and a
+// reference's own lifetime are looked at; tuples, trait objects and the
+// rest are not looked inside.
+bool contains_non_static_lifetime(const Type& ty) {
+  std::vector<const Type*> pending{&ty};
+  while (!pending.empty()) {
+    const Type* t = pending.back();
+    pending.pop_back();
+    switch (t->kind) {
+      case Type::Kind::Path: {
+        if (t->path.segments.empty()) break;
+        const PathArguments& args = t->path.segments.back().arguments;
+        if (args.kind != PathArguments::Kind::AngleBracketed) break;
+        for (const GenericArgument& arg : args.args) {
+          if (arg.kind == GenericArgument::Kind::Lifetime) {
+            if (!lifetime_arg_is_static(arg)) return true;
+          } else if (arg.kind == GenericArgument::Kind::Type && arg.type) {
+            pending.push_back(arg.type.get());
+          }
+        }
+        break;
+      }
+      case Type::Kind::Reference:
+        if (t->lifetime && !(t->lifetime->ident.text == "static" && !t->lifetime->ident.raw)) {
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace fw

@@ -1,0 +1,206 @@
+#include "derive/prop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model_fixture.h"
+
+namespace fw {
+namespace {
+
+using testing::Model;
+
+// The position of a role's field in its list, or "-" for none.
+std::string position(const std::vector<Field>& fields, const Field* f) {
+  if (f == nullptr) return "-";
+  return std::to_string(f - fields.data());
+}
+
+struct RoleCase {
+  const char* src;
+  const char* from;
+  const char* source;
+  const char* backtrace;
+  const char* distinct;
+};
+
+TEST(FieldRoles, StructTable) {
+  const RoleCase cases[] = {
+      // The two markers are tested together: whichever field comes first.
+      {"struct S { #[from] a: A, #[source] b: B }", "0", "0", "-", "-"},
+      {"struct S { #[source] a: A, #[from] b: B }", "1", "0", "-", "-"},
+      {"struct S { #[from] a: A, #[from] b: B }", "0", "0", "-", "-"},
+      // A marked field beats one named `source`, in either order.
+      {"struct S { source: A, #[source] b: B }", "-", "1", "-", "-"},
+      {"struct S { source: A, #[from] b: B }", "1", "1", "-", "-"},
+      {"struct S { #[from] b: B, source: A }", "0", "0", "-", "-"},
+      {"struct S { a: A, source: B }", "-", "1", "-", "-"},
+      // By name only as written.
+      {"struct S { r#source: A }", "-", "-", "-", "-"},
+      {"struct S { r#source: A, source: B }", "-", "1", "-", "-"},
+      {"struct S { Source: A, sources: B }", "-", "-", "-", "-"},
+      {"struct S(A, B);", "-", "-", "-", "-"},
+      {"struct S(A, #[source] B);", "-", "1", "-", "-"},
+      {"struct S;", "-", "-", "-", "-"},
+      {"struct S {}", "-", "-", "-", "-"},
+      // Backtrace: the marker first, then the type.
+      {"struct S { a: Backtrace, #[backtrace] b: String }", "-", "-", "1", "1"},
+      {"struct S { a: String, b: Backtrace, c: Backtrace }", "-", "-", "1", "1"},
+      {"struct S { a: Option<Backtrace>, b: &Backtrace }", "-", "-", "-", "-"},
+      // One field converting and holding the backtrace is not distinct.
+      {"struct S(#[from] Backtrace);", "0", "0", "0", "-"},
+      {"struct S(#[from] #[backtrace] A);", "0", "0", "0", "-"},
+      {"struct S(#[backtrace] #[from] A);", "0", "0", "0", "-"},
+      {"struct S(#[from] A, Backtrace);", "0", "0", "1", "1"},
+      {"struct S { #[from] a: A, #[backtrace] b: B }", "0", "0", "1", "1"},
+  };
+  for (const RoleCase& c : cases) {
+    SCOPED_TRACE(c.src);
+    Model m(c.src);
+    ASSERT_TRUE(m.ok()) << m.failure;
+    const Struct& s = m.as_struct();
+    EXPECT_EQ(position(s.fields, s.from_field()), c.from);
+    EXPECT_EQ(position(s.fields, s.source_field()), c.source);
+    EXPECT_EQ(position(s.fields, s.backtrace_field()), c.backtrace);
+    EXPECT_EQ(position(s.fields, s.distinct_backtrace_field()), c.distinct);
+    // The free functions answer the same as the methods.
+    EXPECT_EQ(from_field(s.fields), s.from_field());
+    EXPECT_EQ(source_field(s.fields), s.source_field());
+    EXPECT_EQ(backtrace_field(s.fields), s.backtrace_field());
+  }
+}
+
+TEST(FieldRoles, VariantAnswersConcernItsOwnFields) {
+  Model m("enum E { A(#[from] X, Backtrace), B { source: Y }, C(Z) }");
+  ASSERT_TRUE(m.ok()) << m.failure;
+  const Enum& e = m.as_enum();
+  const Variant& a = e.variants[0];
+  const Variant& b = e.variants[1];
+  const Variant& c = e.variants[2];
+  EXPECT_EQ(a.from_field(), &a.fields[0]);
+  EXPECT_EQ(a.source_field(), &a.fields[0]);
+  EXPECT_EQ(a.backtrace_field(), &a.fields[1]);
+  EXPECT_EQ(a.distinct_backtrace_field(), &a.fields[1]);
+  EXPECT_EQ(b.from_field(), nullptr);
+  EXPECT_EQ(b.source_field(), &b.fields[0]);
+  EXPECT_EQ(b.backtrace_field(), nullptr);
+  EXPECT_EQ(b.distinct_backtrace_field(), nullptr);
+  EXPECT_EQ(c.source_field(), nullptr);
+}
+
+TEST(FieldRoles, DistinctBacktraceWithoutBacktraceIsNone) {
+  Model m("struct S(#[from] A);");
+  ASSERT_TRUE(m.ok()) << m.failure;
+  EXPECT_EQ(distinct_backtrace_field(nullptr, &m.as_struct().fields[0]), nullptr);
+  EXPECT_EQ(distinct_backtrace_field(&m.as_struct().fields[0], nullptr), &m.as_struct().fields[0]);
+}
+
+TEST(FieldRoles, TypeIsBacktrace) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Backtrace", true},
+      {"std::backtrace::Backtrace", true},
+      {"::std::backtrace::Backtrace", true},
+      {"crate::Backtrace", true},
+      {"<T as Trait>::Backtrace", true},  // the qualified self is not examined
+      {"r#Backtrace", false},
+      {"backtrace", false},
+      {"Backtrace<T>", false},
+      {"Backtrace::<T>", false},
+      {"Backtrace()", false},
+      {"Option<Backtrace>", false},
+      {"Backtrace::Inner", false},
+      {"&Backtrace", false},
+      {"&'static Backtrace", false},
+      {"(Backtrace)", false},
+      {"(Backtrace,)", false},
+      {"[Backtrace; 1]", false},
+      {"Box<Backtrace>", false},
+  };
+  for (const auto& [ty, expected] : cases) {
+    SCOPED_TRACE(ty);
+    Model m(std::string("struct S { f: ") + ty + " }");
+    ASSERT_TRUE(m.ok()) << m.failure;
+    const Field& f = m.as_struct().fields[0];
+    EXPECT_EQ(f.is_backtrace(), expected);
+    EXPECT_EQ(type_is_backtrace(*f.ty), expected);
+  }
+}
+
+TEST(FieldRoles, SourceSpan) {
+  // The marker's name: `#[source]` ahead of `#[from]` whatever the order.
+  const std::pair<const char*, const char*> cases[] = {
+      {"struct S { #[source] #[from] a: A }", "source"},
+      {"struct S { #[from] #[source] a: A }", "source"},
+      {"struct S { #[from] a: A }", "from"},
+      {"struct S { source: A }", "source"},
+      {"struct S { r#source: A }", "source"},
+      {"struct S { a: A }", "a"},
+  };
+  for (const auto& [src, expected] : cases) {
+    SCOPED_TRACE(src);
+    Model m(src);
+    ASSERT_TRUE(m.ok()) << m.failure;
+    const Field& f = m.as_struct().fields[0];
+    EXPECT_EQ(m.token_text(f.source_span()), expected);
+    EXPECT_NE(f.source_span(), Span::call_site());
+  }
+  // Distinguish the name of the marker from the field named `source`.
+  Model m("struct S { #[source] source: A }");
+  ASSERT_TRUE(m.ok()) << m.failure;
+  const Field& f = m.as_struct().fields[0];
+  EXPECT_EQ(f.source_span(), f.attrs.source->span);
+  EXPECT_NE(f.source_span(), f.member.span());
+
+  Model tuple("struct S(A);");
+  ASSERT_TRUE(tuple.ok()) << tuple.failure;
+  EXPECT_EQ(tuple.as_struct().fields[0].source_span(), Span::call_site());
+}
+
+struct EnumCase {
+  const char* src;
+  bool has_source;
+  bool has_backtrace;
+  bool has_display;
+};
+
+TEST(EnumRoles, Table) {
+  const EnumCase cases[] = {
+      {"enum E {}", false, false, true},
+      {"enum E { A, B }", false, false, false},
+      {"enum E { A, B(#[source] X) }", true, false, false},
+      {"enum E { A { source: X } }", true, false, false},
+      {"enum E { A { r#source: X } }", false, false, false},
+      {"enum E { A(X) }", false, false, false},
+      {"enum E { A(#[from] X) }", true, false, false},
+      {"enum E { A(Backtrace) }", false, true, false},
+      {"enum E { A(Option<Backtrace>) }", false, false, false},
+      {"enum E { A, B(#[backtrace] String) }", false, true, false},
+      {"enum E { A(#[from] Backtrace) }", true, true, false},
+      // Transparent variants are a source, and give a display only when all are.
+      {"enum E { #[error(transparent)] A(X), #[error(transparent)] B(Y) }", true, false, true},
+      {"enum E { #[error(transparent)] A(X), B }", true, false, false},
+      {"enum E { #[error(transparent)] A(X), #[error(\"b\")] B }", true, false, true},
+      {"enum E { #[error(transparent)] A(X), #[error(fmt = f)] B }", true, false, true},
+      {"enum E { A, #[error(\"b\")] B }", false, false, true},
+      {"enum E { A, #[error(fmt = f)] B }", false, false, true},
+      // The enum's own settings.
+      {"#[error(\"e\")] enum E { A }", false, false, true},
+      {"#[error(\"e\")] enum E {}", false, false, true},
+      {"#[error(transparent)] enum E { A(X) }", true, false, true},
+      {"#[error(fmt = f)] enum E { A }", false, false, true},
+  };
+  for (const EnumCase& c : cases) {
+    SCOPED_TRACE(c.src);
+    Model m(c.src);
+    ASSERT_TRUE(m.ok()) << m.failure;
+    const Enum& e = m.as_enum();
+    EXPECT_EQ(e.has_source(), c.has_source);
+    EXPECT_EQ(e.has_backtrace(), c.has_backtrace);
+    EXPECT_EQ(e.has_display(), c.has_display);
+  }
+}
+
+}  // namespace
+}  // namespace fw
