@@ -1,0 +1,88 @@
+// A derive input lexed and parsed from one line of source, kept alive
+// together with its buffer, and the marker notation the attribute and model
+// tests use to say where a report must point:
+//
+//   "#[error(fmt «»path)] struct S;"
+//
+// `«` stands right before the token at the report's start, `»` right before
+// the token at its end (a group is marked at its opening delimiter, whose
+// position stands for the whole group); the markers are removed before the
+// text is lexed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "syntax/ast.h"
+#include "syntax/parse.h"
+#include "syntax/result.h"
+#include "tokens/buffer.h"
+#include "tokens/lexer.h"
+
+namespace fw::testing {
+
+inline constexpr std::string_view kStartMark = "\u00ab";  // «
+inline constexpr std::string_view kEndMark = "\u00bb";    // »
+
+struct Marked {
+  std::string source;  // without the markers
+  std::string start;   // "1:col" of the token after `«`, empty when unmarked
+  std::string end;     // "1:col" of the token after `»`
+
+  explicit Marked(std::string_view text) {
+    std::uint32_t column = 1;
+    for (std::size_t i = 0; i < text.size();) {
+      if (text.substr(i, kStartMark.size()) == kStartMark) {
+        start = "1:" + std::to_string(column);
+        i += kStartMark.size();
+      } else if (text.substr(i, kEndMark.size()) == kEndMark) {
+        end = "1:" + std::to_string(column);
+        i += kEndMark.size();
+      } else {
+        // Columns count code points: only lead bytes advance.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+        source += text[i++];
+      }
+    }
+  }
+};
+
+struct ParsedItem {
+  SourceMap map;
+  std::unique_ptr<Buffer> buf;
+  std::unique_ptr<DeriveInput> item;
+  std::string failure;
+
+  explicit ParsedItem(std::string_view src) {
+    LexResult lexed = lex(src, map);
+    if (!lexed.ok()) {
+      failure = "lex: " + lexed.error;
+      return;
+    }
+    buf = std::move(lexed.buffer);
+    Result<DeriveInput> parsed = parse_derive_input(*buf);
+    if (!parsed.ok()) {
+      failure = "parse: " + parsed.error().text();
+      return;
+    }
+    item = std::make_unique<DeriveInput>(std::move(parsed.value()));
+  }
+
+  bool ok() const { return item != nullptr; }
+  std::string at(Span s) const { return map.describe(s); }
+};
+
+// Checks a one-message report against the expected text and the marked
+// start and end.
+inline void expect_report(const ParsedItem& p, const ErrorReport& report, const Marked& marked,
+                          std::string_view message) {
+  ASSERT_EQ(report.messages.size(), 1u);
+  EXPECT_EQ(report.text(), message);
+  EXPECT_EQ(p.at(report.messages[0].start), marked.start) << "start";
+  EXPECT_EQ(p.at(report.messages[0].end), marked.end) << "end";
+}
+
+}  // namespace fw::testing
