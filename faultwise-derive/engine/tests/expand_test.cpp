@@ -356,6 +356,14 @@ TEST(ExpandSpans, FromImplPointsAtTheMarker) {
                "From@F <@F Inner@I >@F for@F Wrap@N {@F fn@C from@C (@C source@F :@C Inner@I )@C",
                {{"C", kCs}, {"F", F}, {"I", e.span_of("Inner")}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
   expect_spans(e, "source@F ,@C }@C }@C }@F", {{"C", kCs}, {"F", F}});
+
+  Expanded v(derive("enum Failure { #[error(\"x\")] Io(#[from] Inner) }"));
+  expect_spans(v,
+               "]@C #@F [@F automatically_derived@F ]@F impl@F :@F :@F core@F :@F :@F convert@F :@F :@F From@F <@F "
+               "Inner@I >@F for@F Failure@N {@F fn@C from@C (@C source@F :@C Inner@I )@C -@C >@C Self@C {@C "
+               "Failure@N :@C :@C Io@V {@C 0@C :@C source@F ,@C }@C }@C }@F",
+               {{"C", kCs}, {"F", v.span_of("from")}, {"I", v.span_of("Inner")}, {"V", v.span_of("Io")},
+                {"N", v.span_of("Failure").resolved_at(kCs)}});
 }
 
 TEST(ExpandSpans, TransparentSourceAtTheKeyword) {
