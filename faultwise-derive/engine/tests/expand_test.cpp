@@ -164,25 +164,25 @@ void check_shapes(const std::vector<ShapeCase>& cases) {
 
 constexpr const char* kDerive = "#[derive(Error, Debug)] ";
 
-std::string derive(const char* rest) { return std::string(kDerive) + rest; }
+std::string with_derive(const char* rest) { return std::string(kDerive) + rest; }
 
 TEST(ImplStruct, Shapes) {
-  const std::string plain = derive("struct S;");
-  const std::string lifetimes = derive("#[error(\"x\")] struct S<'a, const N: usize> { s: &'a str }");
-  const std::string io_source = derive("#[error(\"x\")] struct S<T> { source: std::io::Error, t: T }");
-  const std::string opt_source = derive("#[error(\"x\")] struct S<E> { source: Option<E>, backtrace: Backtrace }");
-  const std::string transparent = derive("#[error(transparent)] struct S<T>(T);");
-  const std::string transparent_bt = derive("#[error(transparent)] struct S { #[backtrace] inner: Inner }");
-  const std::string both_roles = derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }");
+  const std::string plain = with_derive("struct S;");
+  const std::string lifetimes = with_derive("#[error(\"x\")] struct S<'a, const N: usize> { s: &'a str }");
+  const std::string io_source = with_derive("#[error(\"x\")] struct S<T> { source: std::io::Error, t: T }");
+  const std::string opt_source = with_derive("#[error(\"x\")] struct S<E> { source: Option<E>, backtrace: Backtrace }");
+  const std::string transparent = with_derive("#[error(transparent)] struct S<T>(T);");
+  const std::string transparent_bt = with_derive("#[error(transparent)] struct S { #[backtrace] inner: Inner }");
+  const std::string both_roles = with_derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }");
   const std::string opt_backtrace =
-      derive("#[error(\"x\")] struct S { #[from] source: io::Error, #[backtrace] backtrace: Option<Backtrace> }");
-  const std::string from_is_backtrace = derive("#[error(\"x\")] struct S { #[from] #[backtrace] source: Inner }");
-  const std::string opt_from = derive("#[error(\"x\")] struct S { #[from] source: Option<io::Error> }");
-  const std::string tuple = derive("#[error(\"io\")] struct E(#[from] io::Error);");
-  const std::string traits = derive("#[error(\"{b} {a:?} {a}\")] struct S<A, B> { a: A, b: B }");
+      with_derive("#[error(\"x\")] struct S { #[from] source: io::Error, #[backtrace] backtrace: Option<Backtrace> }");
+  const std::string from_is_backtrace = with_derive("#[error(\"x\")] struct S { #[from] #[backtrace] source: Inner }");
+  const std::string opt_from = with_derive("#[error(\"x\")] struct S { #[from] source: Option<io::Error> }");
+  const std::string tuple = with_derive("#[error(\"io\")] struct E(#[from] io::Error);");
+  const std::string traits = with_derive("#[error(\"{b} {a:?} {a}\")] struct S<A, B> { a: A, b: B }");
   const std::string where_kept =
-      derive("#[error(\"x\")] struct S<T> where T: Clone { #[from] source: Inner<T> }");
-  const std::string raw_member = derive("#[error(\"x\")] struct S { #[source] r#type: Inner }");
+      with_derive("#[error(\"x\")] struct S<T> where T: Clone { #[from] source: Inner<T> }");
+  const std::string raw_member = with_derive("#[error(\"x\")] struct S { #[source] r#type: Inner }");
 
   check_shapes({
       {"no roles, no display: empty error impl and nothing else", plain.c_str(),
@@ -233,21 +233,21 @@ TEST(ImplStruct, Shapes) {
 }
 
 TEST(ImplEnum, Shapes) {
-  const std::string generic_plain = derive("#[error(\"x\")] enum E<T> { A(T) }");
-  const std::string lifetime_only = derive("enum E<'a, const N: usize> { #[error(\"x\")] A(&'a str) }");
-  const std::string no_display = derive("enum E { A, B(u8) }");
-  const std::string opt_from = derive("enum E { #[error(\"x\")] A { #[from] source: Option<io::Error> } }");
-  const std::string from_is_backtrace = derive("enum E { #[error(\"x\")] A { #[from] #[backtrace] source: Inner } }");
+  const std::string generic_plain = with_derive("#[error(\"x\")] enum E<T> { A(T) }");
+  const std::string lifetime_only = with_derive("enum E<'a, const N: usize> { #[error(\"x\")] A(&'a str) }");
+  const std::string no_display = with_derive("enum E { A, B(u8) }");
+  const std::string opt_from = with_derive("enum E { #[error(\"x\")] A { #[from] source: Option<io::Error> } }");
+  const std::string from_is_backtrace = with_derive("enum E { #[error(\"x\")] A { #[from] #[backtrace] source: Inner } }");
   const std::string typed_backtrace =
-      derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }");
+      with_derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }");
   const std::string marked_backtrace =
-      derive("enum E { #[error(\"x\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> } }");
-  const std::string transparent = derive("enum E<T> { #[error(transparent)] A(T), #[error(transparent)] B(Inner) }");
-  const std::string shared_bound = derive("enum E<T> { #[error(\"{0}\")] A(T), #[error(\"b {0}\")] B(T) }");
+      with_derive("enum E { #[error(\"x\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> } }");
+  const std::string transparent = with_derive("enum E<T> { #[error(transparent)] A(T), #[error(transparent)] B(Inner) }");
+  const std::string shared_bound = with_derive("enum E<T> { #[error(\"{0}\")] A(T), #[error(\"b {0}\")] B(T) }");
   const std::string where_kept =
-      derive("enum E<T> where T: Clone { #[error(\"{0}\")] A(T), #[error(\"b\")] B(#[from] Inner) }");
-  const std::string recursion = derive("enum E { #[error(\"{self}\")] A, #[error(\"b\")] B }");
-  const std::string fmt_path = derive("#[error(fmt = self::describe)] enum E { A { x: u8, r#type: u8 }, B(u8), C }");
+      with_derive("enum E<T> where T: Clone { #[error(\"{0}\")] A(T), #[error(\"b\")] B(#[from] Inner) }");
+  const std::string recursion = with_derive("enum E { #[error(\"{self}\")] A, #[error(\"b\")] B }");
+  const std::string fmt_path = with_derive("#[error(fmt = self::describe)] enum E { A { x: u8, r#type: u8 }, B(u8), C }");
 
   check_shapes({
       {"a type parameter alone adds the Self predicate", generic_plain.c_str(),
@@ -347,7 +347,7 @@ void expect_spans(const Expanded& e, std::string_view pattern, const std::map<st
 constexpr Span kCs = Span::call_site();
 
 TEST(ExpandSpans, FromImplPointsAtTheMarker) {
-  Expanded e(derive("struct Wrap { #[from] source: Inner }"));
+  Expanded e(with_derive("struct Wrap { #[from] source: Inner }"));
   const Span F = e.span_of("from");
   // The first attribute stays at the call site, the header and the impl's
   // braces point at `#[from]`, the function is the call site's again.
@@ -357,7 +357,7 @@ TEST(ExpandSpans, FromImplPointsAtTheMarker) {
                {{"C", kCs}, {"F", F}, {"I", e.span_of("Inner")}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
   expect_spans(e, "source@F ,@C }@C }@C }@F", {{"C", kCs}, {"F", F}});
 
-  Expanded v(derive("enum Failure { #[error(\"x\")] Io(#[from] Inner) }"));
+  Expanded v(with_derive("enum Failure { #[error(\"x\")] Io(#[from] Inner) }"));
   expect_spans(v,
                "]@C #@F [@F automatically_derived@F ]@F impl@F :@F :@F core@F :@F :@F convert@F :@F :@F From@F <@F "
                "Inner@I >@F for@F Failure@N {@F fn@C from@C (@C source@F :@C Inner@I )@C -@C >@C Self@C {@C "
@@ -367,7 +367,7 @@ TEST(ExpandSpans, FromImplPointsAtTheMarker) {
 }
 
 TEST(ExpandSpans, TransparentSourceAtTheKeyword) {
-  Expanded e(derive("#[error(transparent)] struct Wrap(Inner);"));
+  Expanded e(with_derive("#[error(transparent)] struct Wrap(Inner);"));
   expect_spans(e,
                "Error@T :@T :@T source@T (@T self@T .@T 0@C .@T as_dyn_error@T (@T )@T )@T }@C",
                {{"C", kCs}, {"T", e.span_of("transparent")}});
@@ -375,20 +375,20 @@ TEST(ExpandSpans, TransparentSourceAtTheKeyword) {
 }
 
 TEST(ExpandSpans, SourceAccessAtTheSourceSpan) {
-  Expanded s(derive("#[error(\"x\")] struct S { #[source] inner: Option<Inner> }"));
+  Expanded s(with_derive("#[error(\"x\")] struct S { #[source] inner: Option<Inner> }"));
   expect_spans(s, "Some@C (@C self@S .@S inner@I .@I as_ref@I (@I )@I ?@I .@S as_dyn_error@S (@S )@S )@C",
                {{"C", kCs}, {"S", s.span_of("source")}, {"I", s.span_of("inner")}});
 
-  Expanded e(derive("enum E { #[error(\"x\")] A { #[from] cause: Inner } }"));
+  Expanded e(with_derive("enum E { #[error(\"x\")] A { #[from] cause: Inner } }"));
   expect_spans(e, "Some@C (@C source@C .@F as_dyn_error@F (@F )@F )@C", {{"C", kCs}, {"F", e.span_of("from")}});
 }
 
 TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
-  Expanded s(derive("#[error(\"x\")] struct S { source: Inner, backtrace: Backtrace }"));
+  Expanded s(with_derive("#[error(\"x\")] struct S { source: Inner, backtrace: Backtrace }"));
   expect_spans(s, "self@M .@M source@M .@M faultwise_provide@M (@M request@C )@M ;@M",
                {{"C", kCs}, {"M", s.span_of("source")}});
 
-  Expanded v(derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }"));
+  Expanded v(with_derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }"));
   expect_spans(v,
                "if@M let@M :@M :@M core@M :@M :@M option@M :@M :@M Option@M :@M :@M Some@M (@M source@M )@M =@M "
                "source@C {@M source@M .@M faultwise_provide@M (@M request@C )@M ;@M }@M",
