@@ -1,0 +1,6 @@
+use faultwise::Error;
+
+#[derive(Error, Debug)]
+#[error("failed")]
+#[from]
+pub struct Failure;
