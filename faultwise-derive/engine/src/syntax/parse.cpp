@@ -1,0 +1,489 @@
+// The derive input and the pieces around types: identifiers, lifetimes,
+// attributes, visibility, generics, where-clauses, fields, variants, and
+// paths in expression form. Types live in parse_type.cpp.
+//
+// Token trees that the derive never looks into (attribute arguments, array
+// lengths, discriminants, `= value` of an attribute) are skipped whole with
+// Buffer::skip, never walked recursively.
+#include "syntax/parse.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "syntax/parse_internal.h"
+
+namespace fw {
+
+namespace {
+
+using detail::ident_of;
+using detail::is_punct;
+using detail::PathStyle;
+using detail::peek_colon2;
+using detail::peek_lifetime;
+using detail::peek_single_colon;
+
+// In bytewise order, for the binary search of is_reserved_word.
+constexpr std::array<std::string_view, 52> RESERVED_WORDS = {
+    "Self",   "_",        "abstract", "as",      "async",    "await", "become", "box",    "break",
+    "const",  "continue", "crate",    "do",      "dyn",      "else",  "enum",   "extern", "false",
+    "final",  "fn",       "for",      "if",      "impl",     "in",    "let",    "loop",   "macro",
+    "match",  "mod",      "move",     "mut",     "override", "priv",  "pub",    "ref",    "return",
+    "self",   "static",   "struct",   "super",   "trait",    "true",  "try",    "type",   "typeof",
+    "unsafe", "unsized",  "use",      "virtual", "where",    "while", "yield",
+};
+static_assert(std::is_sorted(RESERVED_WORDS.begin(), RESERVED_WORDS.end()));
+
+Status expect_punct(ParseStream& ps, char c) {
+  if (!ps.peek_punct(c)) return ps.error_expected_punct(std::string("expected `") + c + "`");
+  ps.bump();
+  return success();
+}
+
+bool is_single_ident(const ParseStream& c, std::string_view word) {
+  return c.peek_ident(word) && c.peek_nth(1).kind == Entry::Kind::End;
+}
+
+// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`. With
+// `look_into_group`, an invisible group holding a visibility (or nothing)
+// counts as one; its contents are not searched further.
+Result<Range> parse_visibility(ParseStream& ps, bool look_into_group = true) {
+  const std::uint32_t start = ps.pos();
+  if (ps.peek_ident("pub")) {
+    ps.bump();
+    if (ps.peek_group(Delimiter::Parenthesis)) {
+      ParseStream c = ps.group_contents();
+      if (is_single_ident(c, "crate") || is_single_ident(c, "self") ||
+          is_single_ident(c, "super")) {
+        ps.bump();
+      } else if (c.peek_ident("in")) {
+        c.bump();
+        Path path;
+        FW_TRY(detail::parse_path_into(c, PathStyle::Mod, path));
+        FW_TRY(c.expect_end());
+        ps.bump();
+      }
+      // Anything else is a tuple field's type: `pub (A, B)`.
+    }
+  } else if (look_into_group && ps.peek_group(Delimiter::None)) {
+    ParseStream c = ps.group_contents();
+    if (c.eof() || c.peek_ident("pub")) {
+      auto inner = parse_visibility(c, false);
+      if (inner.ok() && c.eof()) ps.bump();
+    }
+  }
+  return ps.since(start);
+}
+
+// The path, arguments or value inside `#[...]`.
+Status parse_meta(ParseStream& c, Attribute& attr) {
+  const std::uint32_t start = c.pos();
+  if (peek_colon2(c)) {
+    attr.path.leading_colon = true;
+    c.bump_n(2);
+  }
+  while (true) {
+    // Attribute paths may use any word: `#[unsafe(...)]`, `#[r#type]`.
+    if (c.peek().kind != Entry::Kind::Ident) return c.error("expected identifier");
+    PathSegment seg;
+    seg.ident = ident_of(c.peek());
+    c.bump();
+    attr.path.segments.push_back(std::move(seg));
+    if (!peek_colon2(c)) break;
+    c.bump_n(2);
+  }
+  attr.path.range = c.since(start);
+
+  if (c.eof()) {
+    attr.meta = Attribute::Meta::Path;
+    return success();
+  }
+  const Entry& e = c.peek();
+  if (e.kind == Entry::Kind::Open && e.delimiter != Delimiter::None) {
+    attr.meta = Attribute::Meta::List;
+    attr.list_index = c.pos();
+    attr.list_delimiter = e.delimiter;
+    attr.list_open_span = e.span_open;
+    attr.list_close_span = e.span_close;
+    c.bump();
+    return c.expect_end();
+  }
+  if (c.peek_punct('=')) {
+    attr.meta = Attribute::Meta::NameValue;
+    attr.eq_span = e.span;
+    c.bump();
+    const std::uint32_t value = c.pos();
+    if (c.eof()) return c.error("expected expression");
+    while (!c.eof()) c.bump();
+    attr.value = c.since(value);
+    return success();
+  }
+  return c.expect_end();
+}
+
+Result<Attribute> parse_attribute(ParseStream& ps) {
+  const std::uint32_t start = ps.pos();
+  ps.bump();  // `#`
+  ParseStream c = ps.group_contents();
+  // `#[$meta]` from a macro arrives as one invisible group.
+  if (c.peek_group(Delimiter::None) && ps.buffer().skip(c.pos()) == c.end_pos())
+    c = c.group_contents();
+  Attribute attr;
+  FW_TRY(parse_meta(c, attr));
+  ps.bump();
+  attr.range = ps.since(start);
+  return attr;
+}
+
+// `= default` of a const parameter: a block, an identifier, or a literal
+// with an optional `-`.
+Status parse_const_default(ParseStream& ps) {
+  const Entry& e = ps.peek();
+  if ((e.kind == Entry::Kind::Open && e.delimiter == Delimiter::Brace) ||
+      e.kind == Entry::Kind::Literal || e.kind == Entry::Kind::Ident) {
+    ps.bump();
+    return success();
+  }
+  if (is_punct(e, '-') && ps.peek_nth(1).kind == Entry::Kind::Literal) {
+    ps.bump_n(2);
+    return success();
+  }
+  return ps.error("expected a literal, an identifier or a block");
+}
+
+Result<GenericParam> parse_generic_param(ParseStream& ps) {
+  const std::uint32_t start = ps.pos();
+  GenericParam param;
+  FW_TRY(parse_outer_attrs(ps));
+  const std::uint32_t name = ps.pos();
+  if (peek_lifetime(ps)) {
+    FW_ASSIGN(Lifetime lt, parse_lifetime(ps));
+    param.kind = GenericParam::Kind::Lifetime;
+    param.ident = lt.ident;
+    param.name = lt.range;
+    if (peek_single_colon(ps)) {
+      ps.bump();
+      FW_TRY(detail::parse_lifetime_bounds(ps));
+    }
+    param.decl = ps.since(start);
+  } else if (ps.peek_ident("const")) {
+    ps.bump();
+    const std::uint32_t ident = ps.pos();
+    FW_ASSIGN(param.ident, detail::parse_plain_ident(ps));
+    param.kind = GenericParam::Kind::Const;
+    param.name = ps.since(ident);
+    FW_TRY(expect_punct(ps, ':'));
+    FW_TRY(parse_type(ps));
+    param.decl = ps.since(start);
+    if (ps.peek_punct('=')) {
+      ps.bump();
+      const std::uint32_t def = ps.pos();
+      FW_TRY(parse_const_default(ps));
+      param.default_value = ps.since(def);
+    }
+  } else {
+    if (ps.peek().kind != Entry::Kind::Ident)
+      return ps.error("expected one of: lifetime, identifier, `const`");
+    FW_ASSIGN(param.ident, detail::parse_plain_ident(ps));
+    param.kind = GenericParam::Kind::Type;
+    param.name = ps.since(name);
+    if (peek_single_colon(ps)) {
+      ps.bump();
+      FW_TRY(detail::parse_bounds(ps, true, false));
+    }
+    param.decl = ps.since(start);
+    if (ps.peek_punct('=')) {
+      ps.bump();
+      const std::uint32_t def = ps.pos();
+      FW_TRY(parse_type(ps));
+      param.default_value = ps.since(def);
+    }
+  }
+  if (param.default_value.buf == nullptr) param.default_value = ps.since(ps.pos());
+  param.range = ps.since(start);
+  return param;
+}
+
+Status parse_named_field(ParseStream& c, FieldNode& field) {
+  FW_ASSIGN(field.ident, detail::parse_plain_ident(c));
+  FW_TRY(expect_punct(c, ':'));
+  FW_ASSIGN(field.ty, parse_type(c));
+  return success();
+}
+
+// The fields inside a brace or parenthesis group, at the group.
+Result<FieldList> parse_fields(ParseStream& ps) {
+  const std::uint32_t start = ps.pos();
+  FieldList fields;
+  const bool named = ps.peek_group(Delimiter::Brace);
+  fields.kind = named ? FieldList::Kind::Named : FieldList::Kind::Unnamed;
+  ParseStream c = ps.group_contents();
+  while (!c.eof()) {
+    const std::uint32_t field_start = c.pos();
+    FieldNode field;
+    FW_ASSIGN(field.attrs, parse_outer_attrs(c));
+    FW_ASSIGN(field.vis, parse_visibility(c));
+    if (named) {
+      FW_TRY(parse_named_field(c, field));
+    } else {
+      FW_ASSIGN(field.ty, parse_type(c));
+    }
+    field.range = c.since(field_start);
+    fields.fields.push_back(std::move(field));
+    if (c.eof()) break;
+    FW_TRY(expect_punct(c, ','));
+  }
+  ps.bump();
+  fields.range = ps.since(start);
+  return fields;
+}
+
+FieldList unit_fields(const ParseStream& ps) {
+  FieldList fields;
+  fields.kind = FieldList::Kind::Unit;
+  fields.range = ps.since(ps.pos());
+  return fields;
+}
+
+Result<std::vector<VariantNode>> parse_variants(ParseStream& ps) {
+  std::vector<VariantNode> variants;
+  ParseStream c = ps.group_contents();
+  while (!c.eof()) {
+    const std::uint32_t start = c.pos();
+    VariantNode v;
+    FW_ASSIGN(v.attrs, parse_outer_attrs(c));
+    // Rust rejects a visibility here only after expansion; read and drop it.
+    FW_TRY(parse_visibility(c));
+    FW_ASSIGN(v.ident, detail::parse_plain_ident(c));
+    if (c.peek_group(Delimiter::Brace) || c.peek_group(Delimiter::Parenthesis)) {
+      FW_ASSIGN(v.fields, parse_fields(c));
+    } else {
+      v.fields = unit_fields(c);
+    }
+    if (c.peek_punct('=')) {
+      c.bump();
+      const std::uint32_t expr = c.pos();
+      while (!c.eof() && !c.peek_punct(',')) c.bump();
+      v.discriminant = c.since(expr);
+      if (v.discriminant.empty()) return c.error("expected expression");
+    } else {
+      v.discriminant = c.since(c.pos());
+    }
+    v.range = c.since(start);
+    variants.push_back(std::move(v));
+    if (c.eof()) break;
+    FW_TRY(expect_punct(c, ','));
+  }
+  ps.bump();
+  return variants;
+}
+
+Status parse_struct_body(ParseStream& ps, DeriveInput& input) {
+  if (ps.peek_group(Delimiter::Parenthesis)) {
+    FW_ASSIGN(input.fields, parse_fields(ps));
+    FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
+    return expect_punct(ps, ';');
+  }
+  FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
+  if (ps.peek_group(Delimiter::Brace)) {
+    FW_ASSIGN(input.fields, parse_fields(ps));
+    return success();
+  }
+  if (ps.peek_punct(';')) {
+    input.fields = unit_fields(ps);
+    ps.bump();
+    return success();
+  }
+  if (input.generics.where_clause) return ps.error("expected `{` or `;`");
+  return ps.error("expected one of: `where`, `{`, `(`, `;`");
+}
+
+}  // namespace
+
+bool is_reserved_word(std::string_view text) {
+  return std::binary_search(RESERVED_WORDS.begin(), RESERVED_WORDS.end(), text);
+}
+
+namespace detail {
+
+bool peek_plain_ident(const ParseStream& ps) {
+  const Entry& e = ps.peek();
+  return e.kind == Entry::Kind::Ident && (e.raw || !is_reserved_word(e.text));
+}
+
+bool peek_segment_ident(const ParseStream& ps) {
+  const Entry& e = ps.peek();
+  if (e.kind != Entry::Kind::Ident) return false;
+  if (e.raw || !is_reserved_word(e.text)) return true;
+  return e.text == "self" || e.text == "Self" || e.text == "super" || e.text == "crate";
+}
+
+Result<Ident> parse_plain_ident(ParseStream& ps) {
+  const Entry& e = ps.peek();
+  if (e.kind != Entry::Kind::Ident) return ps.error("expected identifier");
+  if (!e.raw && is_reserved_word(e.text))
+    return ps.error("expected identifier, found keyword `" + e.text + "`");
+  Ident id = ident_of(e);
+  ps.bump();
+  return id;
+}
+
+}  // namespace detail
+
+Result<Ident> parse_ident_any(ParseStream& ps) {
+  const Entry& e = ps.peek();
+  if (e.kind != Entry::Kind::Ident) return ps.error("expected ident");
+  Ident id = ident_of(e);
+  ps.bump();
+  return id;
+}
+
+Result<Lifetime> parse_lifetime(ParseStream& ps) {
+  if (!peek_lifetime(ps)) return ps.error("expected lifetime");
+  const std::uint32_t start = ps.pos();
+  Lifetime lt;
+  ps.bump();
+  lt.ident = ident_of(ps.peek());
+  ps.bump();
+  lt.range = ps.since(start);
+  return lt;
+}
+
+Result<std::vector<Attribute>> parse_outer_attrs(ParseStream& ps) {
+  std::vector<Attribute> attrs;
+  while (ps.peek_punct('#')) {
+    const Entry& next = ps.peek_nth(1);
+    if (next.kind != Entry::Kind::Open || next.delimiter != Delimiter::Bracket) break;
+    FW_ASSIGN(Attribute attr, parse_attribute(ps));
+    attrs.push_back(std::move(attr));
+  }
+  return attrs;
+}
+
+Result<Generics> parse_generics(ParseStream& ps) {
+  const std::uint32_t start = ps.pos();
+  Generics generics;
+  if (ps.peek_punct('<')) {
+    ps.bump();
+    while (!ps.peek_punct('>')) {
+      FW_ASSIGN(GenericParam param, parse_generic_param(ps));
+      generics.params.push_back(std::move(param));
+      if (ps.peek_punct(',')) {
+        ps.bump();
+      } else if (!ps.peek_punct('>')) {
+        return ps.error_expected_punct("expected `,` or `>`");
+      }
+    }
+    ps.bump();
+  }
+  generics.params_range = ps.since(start);
+  return generics;
+}
+
+Result<WherePredicate> parse_where_predicate(ParseStream& ps) {
+  const std::uint32_t start = ps.pos();
+  if (peek_lifetime(ps)) {
+    FW_TRY(parse_lifetime(ps));
+    FW_TRY(expect_punct(ps, ':'));
+    FW_TRY(detail::parse_lifetime_bounds(ps));
+  } else {
+    if (ps.peek_ident("for")) {
+      ps.bump();
+      FW_TRY(detail::parse_bound_lifetimes(ps));
+    }
+    FW_TRY(parse_type(ps));
+    if (!peek_single_colon(ps)) return ps.error_expected_punct("expected `:`");
+    ps.bump();
+    FW_TRY(detail::parse_bounds(ps, true, false));
+  }
+  return WherePredicate{ps.since(start)};
+}
+
+Result<std::optional<WhereClause>> parse_where_clause(ParseStream& ps) {
+  if (!ps.peek_ident("where")) return std::optional<WhereClause>();
+  const std::uint32_t start = ps.pos();
+  WhereClause wc;
+  wc.where_span = ps.span();
+  ps.bump();
+  wc.where_token = ps.since(start);
+  // The clause ends at the body, the `;` of a tuple or unit struct, or the
+  // end of the tokens.
+  while (!ps.eof() && !ps.peek_group(Delimiter::Brace) && !ps.peek_punct(';') &&
+         !ps.peek_punct('=')) {
+    FW_ASSIGN(WherePredicate pred, parse_where_predicate(ps));
+    wc.predicates.push_back(pred);
+    wc.trailing_comma = ps.peek_punct(',');
+    if (!wc.trailing_comma) break;
+    ps.bump();
+  }
+  wc.range = ps.since(start);
+  return std::optional<WhereClause>(std::move(wc));
+}
+
+Result<DeriveInput> parse_derive_input(const Buffer& buf) {
+  ParseStream ps = ParseStream::top(buf);
+  DeriveInput input;
+  input.buf = &buf;
+  FW_ASSIGN(input.attrs, parse_outer_attrs(ps));
+  FW_ASSIGN(input.vis, parse_visibility(ps));
+  if (ps.peek_ident("struct")) {
+    input.kind = DeriveInput::Kind::Struct;
+  } else if (ps.peek_ident("enum")) {
+    input.kind = DeriveInput::Kind::Enum;
+  } else if (ps.peek_ident("union")) {
+    input.kind = DeriveInput::Kind::Union;
+  } else {
+    return ps.error("expected one of: `struct`, `enum`, `union`");
+  }
+  ps.bump();
+  FW_ASSIGN(input.ident, detail::parse_plain_ident(ps));
+  FW_ASSIGN(input.generics, parse_generics(ps));
+
+  if (input.kind == DeriveInput::Kind::Struct) {
+    FW_TRY(parse_struct_body(ps, input));
+  } else {
+    FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
+    if (!ps.peek_group(Delimiter::Brace)) return ps.error("expected `{`");
+    if (input.kind == DeriveInput::Kind::Enum) {
+      FW_ASSIGN(input.variants, parse_variants(ps));
+    } else {
+      FW_ASSIGN(input.fields, parse_fields(ps));
+    }
+  }
+  FW_TRY(ps.expect_end());
+  input.range = Range{&buf, 0, ps.pos()};
+  return input;
+}
+
+Result<ExprPath> parse_expr_path(ParseStream& ps) {
+  const std::uint32_t start = ps.pos();
+  ExprPath expr;
+  FW_ASSIGN(expr.attrs, parse_outer_attrs(ps));
+  const std::uint32_t path_start = ps.pos();
+  if (ps.peek_punct('<')) {
+    FW_TRY(detail::parse_qself_path(ps, PathStyle::Expr, expr.qself, expr.path, path_start));
+  } else {
+    FW_TRY(detail::parse_path_into(ps, PathStyle::Expr, expr.path));
+  }
+  expr.range = ps.since(start);
+  return expr;
+}
+
+Result<PathArguments> parse_opt_turbofish(ParseStream& ps) {
+  if (!peek_colon2(ps)) {
+    PathArguments none;
+    none.range = ps.since(ps.pos());
+    return none;
+  }
+  if (!is_punct(ps.peek_raw(2), '<')) {
+    ParseStream after = ps.fork();
+    after.bump_n(2);
+    return after.error_expected_punct("expected `<`");
+  }
+  PathArguments args;
+  FW_TRY(detail::parse_angle_arguments_into(ps, args));
+  return args;
+}
+
+}  // namespace fw
