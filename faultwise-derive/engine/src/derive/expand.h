@@ -2,6 +2,7 @@
 #pragma once
 
 #include "derive/ast.h"
+#include "derive/generics.h"
 #include "syntax/ast.h"
 #include "syntax/result.h"
 #include "tokens/token.h"
@@ -22,6 +23,12 @@ TokenStream fields_pat(const std::vector<Field>& fields);
 TokenStream use_as_display(bool needs_as_display);
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
                              const Ident& source_var);
+// `impl From < FROM_TYPE > for ITEM` whose body builds `CONSTRUCTOR { ... }`
+// (the struct's name, or `Enum :: Variant`); the impl header points at the
+// `#[from]` marker so a conversion error shows there.
+TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
+                      const TokenStream& constructor, const SplitGenerics& split,
+                      const Ident& item_ident);
 const Type* type_parameter_of_option(const Type& ty);
 bool type_is_option(const Type& ty);
 TokenStream unoptional_type(const Type& ty);

@@ -181,33 +181,13 @@ TokenStream display_impl(const Enum& e, const SplitGenerics& split, const Ident&
                 {"DISPLAY_ARMS", std::move(arms)}});
 }
 
-TokenStream from_impl(const Variant& v, const SplitGenerics& split, const Ident& item) {
+TokenStream variant_from_impl(const Variant& v, const SplitGenerics& split, const Ident& item) {
   const Field* from = v.from_field();
   if (!from || !from->attrs.from) return {};
-  const Span from_span = from->attrs.from->span;
-  Ident source_var{"source", false, from_span};
-  TokenStream from_type = unoptional_type(*from->ty);
-  TokenStream function =
-      quote(kCallSite, "fn from ( SOURCE_VAR : FROM_TYPE ) -> Self { ITEM_IDENT :: VARIANT_IDENT FROM_BODY }",
-            {{"SOURCE_VAR", source_var.token()},
-             {"FROM_TYPE", from_type},
-             {"ITEM_IDENT", item.token()},
-             {"VARIANT_IDENT", v.ident.token()},
-             {"FROM_BODY", from_initializer(*from, v.distinct_backtrace_field(), source_var)}});
-  // A type error in the conversion points at the `#[from]` attribute.
-  TokenStream out = quote(kCallSite,
-                          "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
-                          "clippy :: needless_lifetimes , ) ]");
-  quote_into(out, from_span,
-             "# [ automatically_derived ] impl IMPL_GENERICS :: core :: convert :: From < FROM_TYPE > "
-             "for ITEM_IDENT TY_GENERICS WHERE_CLAUSE { FROM_FUNCTION }",
-             {{"IMPL_GENERICS", split.impl_generics},
-              {"FROM_TYPE", std::move(from_type)},
-              {"ITEM_IDENT", item.token()},
-              {"TY_GENERICS", split.ty_generics},
-              {"WHERE_CLAUSE", split.where_clause},
-              {"FROM_FUNCTION", std::move(function)}});
-  return out;
+  return from_impl(*from, v.distinct_backtrace_field(),
+                   quote(kCallSite, "ITEM_IDENT :: VARIANT_IDENT",
+                         {{"ITEM_IDENT", item.token()}, {"VARIANT_IDENT", v.ident.token()}}),
+                   split, item);
 }
 
 }  // namespace
@@ -243,7 +223,7 @@ TokenStream impl_enum(Enum input) {
   if (input.has_display()) display = display_impl(input, split, item);
 
   TokenStream from_impls;
-  for (const Variant& v : input.variants) extend(from_impls, from_impl(v, split, item));
+  for (const Variant& v : input.variants) extend(from_impls, variant_from_impl(v, split, item));
 
   if (has_type_params(*input.generics)) {
     const TokenStream self_type{call_site_word("Self")};

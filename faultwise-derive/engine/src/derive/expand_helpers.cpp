@@ -65,6 +65,34 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                 {"BACKTRACE_INIT", std::move(backtrace_init)}});
 }
 
+TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
+                      const TokenStream& constructor, const SplitGenerics& split,
+                      const Ident& item_ident) {
+  const Span cs = Span::call_site();
+  const Span from_span = from_field.attrs.from ? from_field.attrs.from->span : cs;
+  const Ident source_var{"source", false, from_span};
+  TokenStream from_type = unoptional_type(*from_field.ty);
+  TokenStream function =
+      quote(cs, "fn from ( SOURCE_VAR : FROM_TYPE ) -> Self { CONSTRUCTOR FROM_BODY }",
+            {{"SOURCE_VAR", source_var.token()},
+             {"FROM_TYPE", from_type},
+             {"CONSTRUCTOR", constructor},
+             {"FROM_BODY", from_initializer(from_field, backtrace_field, source_var)}});
+  TokenStream out = quote(cs,
+                          "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
+                          "clippy :: needless_lifetimes , ) ]");
+  quote_into(out, from_span,
+             "# [ automatically_derived ] impl IMPL_GENERICS :: core :: convert :: From < FROM_TYPE > "
+             "for ITEM_IDENT TY_GENERICS WHERE_CLAUSE { FROM_FUNCTION }",
+             {{"IMPL_GENERICS", split.impl_generics},
+              {"FROM_TYPE", std::move(from_type)},
+              {"ITEM_IDENT", item_ident.token()},
+              {"TY_GENERICS", split.ty_generics},
+              {"WHERE_CLAUSE", split.where_clause},
+              {"FROM_FUNCTION", std::move(function)}});
+  return out;
+}
+
 const Type* type_parameter_of_option(const Type& ty) {
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const PathSegment& last = ty.path.segments.back();

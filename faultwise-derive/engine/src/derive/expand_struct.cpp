@@ -130,29 +130,7 @@ TokenStream struct_display_impl(const Struct& s, const SplitGenerics& split, con
 TokenStream struct_from_impl(const Struct& s, const SplitGenerics& split, const Ident& item) {
   const Field* from = s.from_field();
   if (!from || !from->attrs.from) return {};
-  const Span from_span = from->attrs.from->span;
-  Ident source_var{"source", false, from_span};
-  TokenStream from_type = unoptional_type(*from->ty);
-  TokenStream function =
-      quote(kCallSite, "fn from ( SOURCE_VAR : FROM_TYPE ) -> Self { ITEM_IDENT FROM_BODY }",
-            {{"SOURCE_VAR", source_var.token()},
-             {"FROM_TYPE", from_type},
-             {"ITEM_IDENT", item.token()},
-             {"FROM_BODY", from_initializer(*from, s.distinct_backtrace_field(), source_var)}});
-  // A type error in the conversion points at the `#[from]` attribute.
-  TokenStream out = quote(kCallSite,
-                          "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
-                          "clippy :: needless_lifetimes , ) ]");
-  quote_into(out, from_span,
-             "# [ automatically_derived ] impl IMPL_GENERICS :: core :: convert :: From < FROM_TYPE > "
-             "for ITEM_IDENT TY_GENERICS WHERE_CLAUSE { FROM_FUNCTION }",
-             {{"IMPL_GENERICS", split.impl_generics},
-              {"FROM_TYPE", std::move(from_type)},
-              {"ITEM_IDENT", item.token()},
-              {"TY_GENERICS", split.ty_generics},
-              {"WHERE_CLAUSE", split.where_clause},
-              {"FROM_FUNCTION", std::move(function)}});
-  return out;
+  return from_impl(*from, s.distinct_backtrace_field(), {item.token()}, split, item);
 }
 
 }  // namespace
