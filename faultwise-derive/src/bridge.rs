@@ -1,0 +1,360 @@
+//! Carries one derive call across the C ABI of `engine/src/abi/abi.h`.
+//!
+//! The compiler's token stream is flattened into records (a group is an OPEN
+//! record, its contents, and a CLOSE record) plus one text buffer; spans stay
+//! on this side in a table whose ids the records carry. Both directions walk
+//! with an explicit stack, so nesting depth costs heap, never call stack.
+
+use core::mem::{align_of, offset_of, size_of};
+use std::ffi::{c_char, c_int, CStr};
+use std::str::FromStr;
+
+use proc_macro::{
+    token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
+};
+
+const FW_OPEN: u8 = 0;
+const FW_CLOSE: u8 = 1;
+const FW_IDENT: u8 = 2;
+const FW_PUNCT: u8 = 3;
+const FW_LITERAL: u8 = 4;
+const FW_STRING_VALUE: u8 = 5;
+const FW_UNSUFFIXED: u8 = 6;
+
+const FW_PARENTHESIS: u8 = 0;
+const FW_BRACE: u8 = 1;
+const FW_BRACKET: u8 = 2;
+const FW_NONE: u8 = 3;
+
+const FW_STATUS_OK: c_int = 0;
+const FW_STATUS_INTERNAL_ERROR: c_int = 1;
+
+/// Mirror of `fw_token`.
+#[repr(C)]
+#[derive(Clone, Copy)]
+struct FwToken {
+    kind: u8,
+    detail: u8,
+    reserved: u16,
+    text_start: u32,
+    text_len: u32,
+    span_loc: u32,
+    span_ctx: u32,
+    span_open: u32,
+    span_close: u32,
+}
+
+/// Mirror of `fw_output`; filled and owned by the engine.
+#[repr(C)]
+struct FwOutput {
+    tokens: *mut FwToken,
+    token_count: usize,
+    text: *mut c_char,
+    text_len: usize,
+    message: *mut c_char,
+}
+
+const _: () = {
+    assert!(size_of::<FwToken>() == 28);
+    assert!(align_of::<FwToken>() == 4);
+    assert!(offset_of!(FwToken, kind) == 0);
+    assert!(offset_of!(FwToken, detail) == 1);
+    assert!(offset_of!(FwToken, reserved) == 2);
+    assert!(offset_of!(FwToken, text_start) == 4);
+    assert!(offset_of!(FwToken, text_len) == 8);
+    assert!(offset_of!(FwToken, span_loc) == 12);
+    assert!(offset_of!(FwToken, span_ctx) == 16);
+    assert!(offset_of!(FwToken, span_open) == 20);
+    assert!(offset_of!(FwToken, span_close) == 24);
+    assert!(size_of::<FwOutput>() == 5 * size_of::<usize>());
+    assert!(offset_of!(FwOutput, token_count) == size_of::<usize>());
+    assert!(offset_of!(FwOutput, text) == 2 * size_of::<usize>());
+    assert!(offset_of!(FwOutput, text_len) == 3 * size_of::<usize>());
+    assert!(offset_of!(FwOutput, message) == 4 * size_of::<usize>());
+};
+
+extern "C" {
+    fn faultwise_engine_v1_expand(
+        tokens: *const FwToken,
+        token_count: usize,
+        text: *const c_char,
+        text_len: usize,
+        out: *mut FwOutput,
+    ) -> c_int;
+    fn faultwise_engine_v1_free(out: *mut FwOutput);
+}
+
+/// Runs the engine on one item and returns its output stream.
+pub fn expand(input: TokenStream) -> TokenStream {
+    let flat = Flat::from_stream(input);
+    let mut out = FwOutput {
+        tokens: core::ptr::null_mut(),
+        token_count: 0,
+        text: core::ptr::null_mut(),
+        text_len: 0,
+        message: core::ptr::null_mut(),
+    };
+    // SAFETY: the pointers and lengths describe live buffers of `flat`; the
+    // engine fills `out`, which `Output` hands back to it exactly once.
+    let status = unsafe {
+        faultwise_engine_v1_expand(
+            flat.tokens.as_ptr(),
+            flat.tokens.len(),
+            flat.text.as_ptr().cast(),
+            flat.text.len(),
+            &mut out,
+        )
+    };
+    let out = Output(out);
+    match status {
+        FW_STATUS_OK => flat.rebuild(out.tokens(), out.text()),
+        FW_STATUS_INTERNAL_ERROR => internal_error(&out.message()),
+        other => internal_error(&format!("unknown engine status {other}")),
+    }
+}
+
+fn internal_error(message: &str) -> ! {
+    panic!("faultwise internal error: {message}")
+}
+
+/// Owns the engine's output and frees it on every path, panics included.
+struct Output(FwOutput);
+
+impl Output {
+    fn tokens(&self) -> &[FwToken] {
+        if self.0.tokens.is_null() || self.0.token_count == 0 {
+            return &[];
+        }
+        // SAFETY: the engine allocated `token_count` records at `tokens`.
+        unsafe { core::slice::from_raw_parts(self.0.tokens, self.0.token_count) }
+    }
+
+    fn text(&self) -> &[u8] {
+        if self.0.text.is_null() || self.0.text_len == 0 {
+            return &[];
+        }
+        // SAFETY: the engine allocated `text_len` bytes at `text`.
+        unsafe { core::slice::from_raw_parts(self.0.text.cast::<u8>(), self.0.text_len) }
+    }
+
+    fn message(&self) -> String {
+        if self.0.message.is_null() {
+            return "the engine gave no message".to_string();
+        }
+        // SAFETY: the engine's message is NUL-terminated.
+        unsafe { CStr::from_ptr(self.0.message) }.to_string_lossy().into_owned()
+    }
+}
+
+impl Drop for Output {
+    fn drop(&mut self) {
+        // SAFETY: filled by `faultwise_engine_v1_expand`, freed only here.
+        unsafe { faultwise_engine_v1_free(&mut self.0) }
+    }
+}
+
+/// The flattened input: records, their text, and the spans they refer to.
+struct Flat {
+    tokens: Vec<FwToken>,
+    text: String,
+    spans: Vec<Span>,
+}
+
+/// A group being rebuilt: what it holds so far and how to close it.
+struct Frame {
+    trees: Vec<TokenTree>,
+    delimiter: u8,
+    span: Span,
+}
+
+impl Flat {
+    fn from_stream(input: TokenStream) -> Flat {
+        let mut flat = Flat { tokens: Vec::new(), text: String::new(), spans: vec![Span::call_site()] };
+        // Each level: the rest of a group's contents, and its CLOSE record.
+        let mut stack: Vec<(token_stream::IntoIter, Option<FwToken>)> = vec![(input.into_iter(), None)];
+        while let Some(top) = stack.last_mut() {
+            let Some(tree) = top.0.next() else {
+                if let Some(close) = stack.pop().and_then(|(_, close)| close) {
+                    flat.tokens.push(close);
+                }
+                continue;
+            };
+            match tree {
+                TokenTree::Group(group) => {
+                    let whole = flat.span_id(group.span());
+                    let open = FwToken {
+                        kind: FW_OPEN,
+                        detail: delimiter_code(group.delimiter()),
+                        span_open: flat.span_id(group.span_open()),
+                        span_close: flat.span_id(group.span_close()),
+                        ..flat.record(whole, "")
+                    };
+                    flat.tokens.push(open);
+                    stack.push((group.stream().into_iter(), Some(FwToken { kind: FW_CLOSE, ..open })));
+                }
+                TokenTree::Ident(ident) => {
+                    let text = ident.to_string();
+                    let (raw, name) = match text.strip_prefix("r#") {
+                        Some(name) => (1, name),
+                        None => (0, text.as_str()),
+                    };
+                    let span = flat.span_id(ident.span());
+                    let record = FwToken { kind: FW_IDENT, detail: raw, ..flat.record(span, name) };
+                    flat.tokens.push(record);
+                }
+                TokenTree::Punct(punct) => {
+                    let joint = u8::from(punct.spacing() == Spacing::Joint);
+                    let span = flat.span_id(punct.span());
+                    let record =
+                        FwToken { kind: FW_PUNCT, detail: joint, ..flat.record(span, punct.as_char().encode_utf8(&mut [0; 4])) };
+                    flat.tokens.push(record);
+                }
+                TokenTree::Literal(literal) => {
+                    let span = flat.span_id(literal.span());
+                    let record = FwToken { kind: FW_LITERAL, ..flat.record(span, &literal.to_string()) };
+                    flat.tokens.push(record);
+                }
+            }
+        }
+        flat
+    }
+
+    fn span_id(&mut self, span: Span) -> u32 {
+        self.spans.push(span);
+        index_u32(self.spans.len() - 1)
+    }
+
+    /// A record at `span` whose text is `text`, appended to the buffer.
+    fn record(&mut self, span: u32, text: &str) -> FwToken {
+        let text_start = index_u32(self.text.len());
+        self.text.push_str(text);
+        FwToken {
+            kind: 0,
+            detail: 0,
+            reserved: 0,
+            text_start,
+            text_len: index_u32(text.len()),
+            span_loc: span,
+            span_ctx: span,
+            span_open: span,
+            span_close: span,
+        }
+    }
+
+    /// Rebuilds the engine's records into a token stream with this input's spans.
+    fn rebuild(&self, tokens: &[FwToken], text: &[u8]) -> TokenStream {
+        let mut stack = vec![Frame { trees: Vec::new(), delimiter: FW_NONE, span: Span::call_site() }];
+        for token in tokens {
+            let span = self.output_span(token);
+            let text = output_text(token, text);
+            let top = &mut stack.last_mut().expect("the outermost frame stays").trees;
+            match token.kind {
+                FW_OPEN => stack.push(Frame { trees: Vec::new(), delimiter: token.detail, span }),
+                FW_CLOSE => {
+                    if stack.len() < 2 {
+                        internal_error("CLOSE record without a matching OPEN");
+                    }
+                    let frame = stack.pop().expect("checked above");
+                    if frame.delimiter != token.detail {
+                        internal_error("CLOSE record with another delimiter than its OPEN");
+                    }
+                    let mut group = Group::new(delimiter(frame.delimiter), frame.trees.into_iter().collect());
+                    group.set_span(frame.span);
+                    stack.last_mut().expect("checked above").trees.push(group.into());
+                }
+                FW_IDENT if token.detail == 1 => top.push(Ident::new_raw(text, span).into()),
+                FW_IDENT => top.push(Ident::new(text, span).into()),
+                FW_PUNCT => {
+                    let mut chars = text.chars();
+                    let (Some(ch), None) = (chars.next(), chars.next()) else {
+                        internal_error(&format!("punctuation record with text {text:?}"));
+                    };
+                    let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
+                    let mut punct = Punct::new(ch, spacing);
+                    punct.set_span(span);
+                    top.push(punct.into());
+                }
+                FW_LITERAL => match Literal::from_str(text) {
+                    Ok(mut literal) => {
+                        literal.set_span(span);
+                        top.push(literal.into());
+                    }
+                    // Not one literal token (a negative number, say): lex it as a stream.
+                    Err(_) => match TokenStream::from_str(text) {
+                        Ok(stream) => top.extend(stream.into_iter().map(|mut tree| {
+                            tree.set_span(span);
+                            tree
+                        })),
+                        Err(_) => internal_error(&format!("literal record that does not lex: {text:?}")),
+                    },
+                },
+                FW_STRING_VALUE => {
+                    let mut literal = Literal::string(text);
+                    literal.set_span(span);
+                    top.push(literal.into());
+                }
+                FW_UNSUFFIXED => {
+                    let Ok(value) = text.parse::<u64>() else {
+                        internal_error(&format!("unsuffixed integer record with text {text:?}"));
+                    };
+                    let mut literal = Literal::u64_unsuffixed(value);
+                    literal.set_span(span);
+                    top.push(literal.into());
+                }
+                other => internal_error(&format!("unknown record kind {other}")),
+            }
+        }
+        if stack.len() != 1 {
+            internal_error("OPEN record without a matching CLOSE");
+        }
+        stack.pop().expect("checked above").trees.into_iter().collect()
+    }
+
+    /// The span of an output record: `loc` itself, or `loc` resolved at `ctx`.
+    fn output_span(&self, token: &FwToken) -> Span {
+        let get = |id: u32| {
+            *self
+                .spans
+                .get(id as usize)
+                .unwrap_or_else(|| internal_error(&format!("span id {id} out of range")))
+        };
+        let loc = get(token.span_loc);
+        if token.span_loc == token.span_ctx {
+            loc
+        } else {
+            loc.resolved_at(get(token.span_ctx))
+        }
+    }
+}
+
+fn output_text<'a>(token: &FwToken, text: &'a [u8]) -> &'a str {
+    let start = token.text_start as usize;
+    let bytes = start
+        .checked_add(token.text_len as usize)
+        .and_then(|end| text.get(start..end))
+        .unwrap_or_else(|| internal_error("record text out of range"));
+    core::str::from_utf8(bytes).unwrap_or_else(|_| internal_error("record text is not UTF-8"))
+}
+
+fn index_u32(index: usize) -> u32 {
+    u32::try_from(index).unwrap_or_else(|_| internal_error("item too large for the engine"))
+}
+
+fn delimiter_code(delimiter: Delimiter) -> u8 {
+    match delimiter {
+        Delimiter::Parenthesis => FW_PARENTHESIS,
+        Delimiter::Brace => FW_BRACE,
+        Delimiter::Bracket => FW_BRACKET,
+        Delimiter::None => FW_NONE,
+    }
+}
+
+fn delimiter(code: u8) -> Delimiter {
+    match code {
+        FW_PARENTHESIS => Delimiter::Parenthesis,
+        FW_BRACE => Delimiter::Brace,
+        FW_BRACKET => Delimiter::Bracket,
+        FW_NONE => Delimiter::None,
+        other => internal_error(&format!("unknown delimiter {other}")),
+    }
+}

@@ -1,0 +1,13 @@
+//! The derive behind `faultwise::Error`. Depend on `faultwise`, not on this crate.
+//!
+//! Everything the derive decides is made by the C++ engine under `engine/`;
+//! this crate only carries the tokens across (see `bridge`).
+
+mod bridge;
+
+use proc_macro::TokenStream;
+
+#[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
+pub fn derive_error(input: TokenStream) -> TokenStream {
+    bridge::expand(input)
+}

@@ -1,0 +1,38 @@
+//! Compile-fail and compile-pass cases through the real compiler.
+//! `FAULTWISE_BLESS=1 cargo test -p faultwise-tests --test ui` accepts new output.
+
+use std::path::Path;
+
+use faultwise_tests::ui::{artifacts, compile, crate_dir, run, Mode};
+
+fn scratch() -> &'static Path {
+    Path::new(env!("CARGO_TARGET_TMPDIR"))
+}
+
+#[test]
+fn compile_fail() {
+    run(&crate_dir().join("ui"), scratch(), Mode::Fail);
+}
+
+#[test]
+fn compile_pass() {
+    run(&crate_dir().join("ui").join("pass"), scratch(), Mode::Pass);
+}
+
+/// Nesting far deeper than any real item reaches the engine and comes back
+/// as diagnostics, not as a crash of the derive. (The compiler's own lexer
+/// overflows somewhere past 20,000 levels, so the case stays below that.)
+#[test]
+fn deep_nesting_is_reported_not_crashed() {
+    let depth = 10_000;
+    let case = scratch().join("deep_nesting.rs");
+    let source = format!(
+        "use faultwise::Error;\n#[derive(Error, Debug)]\n#[error(\"deep\", {}{})]\npub struct Deep {{ value: u8 }}\n",
+        "(".repeat(depth),
+        ")".repeat(depth)
+    );
+    std::fs::create_dir_all(scratch()).unwrap();
+    std::fs::write(&case, source).unwrap();
+    let output = compile(artifacts(), &case, &scratch().join("deep"));
+    assert!(!output.contains("panicked") && !output.contains("unparsed:"), "{output}");
+}

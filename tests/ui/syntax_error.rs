@@ -1,0 +1,7 @@
+use faultwise::Error;
+
+#[derive(Error, Debug)]
+#[error("broken")]
+pub struct Broken {
+    path: ,
+}
