@@ -93,7 +93,8 @@ fn compile_flags(src_dir: &Path) -> Vec<OsString> {
 }
 
 /// The engine runs once per derive on small inputs, so what users feel is its
-/// compile time: -O0 built the engine in about half the time of -O1.
+/// compile time: the whole build took 3.8 s at -O0, 4.0 s at -O1 and 4.7 s at
+/// -O2 on 15 cores (5.7 s and 6.5 s for -O0 and -O1 on two).
 /// Proc-macros get opt-level 0 in both cargo profiles unless a
 /// `build-override` asks for more.
 fn opt_flag() -> &'static str {
