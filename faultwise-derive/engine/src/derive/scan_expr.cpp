@@ -302,13 +302,13 @@ constexpr std::string_view BINARY_OPS[] = {
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",  "^",   "&",   "|",  "<",  ">",
 };
 
-bool is_punct(const Entry& e, char c) {
+bool is_punct_entry(const Entry& e, char c) {
   return e.kind == Entry::Kind::Punct && e.text[0] == c;
 }
 
-bool peek_lifetime(const ParseStream& input) {
+bool peek_joint_lifetime(const ParseStream& input) {
   const Entry& e = input.peek();
-  return is_punct(e, '\'') && e.spacing == Spacing::Joint &&
+  return is_punct_entry(e, '\'') && e.spacing == Spacing::Joint &&
          input.peek_raw(1).kind == Entry::Kind::Ident;
 }
 
@@ -318,7 +318,7 @@ std::uint32_t peek_literal(const ParseStream& input) {
   const Entry& e = input.peek();
   if (e.kind == Entry::Kind::Literal) return 1;
   if (input.peek_ident("true") || input.peek_ident("false")) return 1;
-  if (is_punct(e, '-')) {
+  if (is_punct_entry(e, '-')) {
     const Entry& next = input.peek_raw(1);
     if (next.kind == Entry::Kind::Literal) {
       LiteralKind k = classify_literal(next.text).kind;
@@ -347,7 +347,7 @@ bool peek_expr_start(const ParseStream& input) {
     case '.': return seq("..");
     case '<': return !seq("<=") && !seq("<<=");
     case ':': return seq("::");
-    case '\'': return peek_lifetime(input);
+    case '\'': return peek_joint_lifetime(input);
     case '#': return true;
     default: return false;
   }
@@ -394,7 +394,7 @@ Result<bool> try_test(const Test& test, ParseStream& input, std::uint32_t depth)
       return true;
     }
     case TestKind::LifetimeToken:
-      if (!peek_lifetime(input)) return false;
+      if (!peek_joint_lifetime(input)) return false;
       input.bump_n(2);
       return true;
     case TestKind::LiteralToken: {
