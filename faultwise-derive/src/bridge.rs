@@ -246,7 +246,8 @@ impl Flat {
         let mut stack = vec![Frame { trees: Vec::new(), delimiter: FW_NONE, span: Span::call_site() }];
         for token in tokens {
             let span = self.output_span(token);
-            let text = output_text(token, text);
+            // Groups carry no text; their text fields are not looked at.
+            let text = if token.kind == FW_OPEN || token.kind == FW_CLOSE { "" } else { output_text(token, text) };
             let top = &mut stack.last_mut().expect("the outermost frame stays").trees;
             match token.kind {
                 FW_OPEN => stack.push(Frame { trees: Vec::new(), delimiter: token.detail, span }),
