@@ -18,6 +18,8 @@ TokenStream impl_struct(Struct input);
 TokenStream impl_enum(Enum input);
 
 // Shared pieces of the generators.
+inline constexpr Span kCallSite = Span::call_site();
+inline TokenTree call_site_word(const char* text) { return TokenTree::ident(text, kCallSite); }
 Ident call_site_ident(const Ident& ident);
 TokenStream fields_pat(const std::vector<Field>& fields);
 TokenStream use_as_display(bool needs_as_display);

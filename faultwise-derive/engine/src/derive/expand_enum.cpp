@@ -14,10 +14,6 @@ namespace fw {
 
 namespace {
 
-constexpr Span kCallSite = Span::call_site();
-
-TokenTree call_site_word(const char* text) { return TokenTree::ident(text, kCallSite); }
-
 // The name that `fields_pat` binds for a field.
 TokenTree local_name(const Field& field) {
   if (field.member.is_named()) return field.member.ident().to_local().token();

@@ -14,10 +14,6 @@ namespace fw {
 
 namespace {
 
-constexpr Span kCallSite = Span::call_site();
-
-TokenTree call_site_word(const char* text) { return TokenTree::ident(text, kCallSite); }
-
 TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
   if (s.attrs.transparent && !s.fields.empty()) {
     const Field& only = s.fields.front();
