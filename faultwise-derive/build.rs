@@ -22,6 +22,11 @@ use std::process::{Child, Command, Stdio};
 
 const LIB_NAME: &str = "faultwise_engine";
 
+/// Engine sources the proc-macro never calls: the Rust lexer serves the
+/// `faultwise-expand` tool, the tests and the fuzzer, which read source
+/// text; the compiler hands the derive tokens already lexed.
+const NOT_IN_PROC_MACRO: &[&str] = &["tokens/lexer.cpp"];
+
 /// More units cost more CPU (the headers again) for less wall time: on 15
 /// cores 8 units built fastest (1 unit: 8.7 s, 4: 5.3 s, 8: 3.8 s, 15: 4.1 s,
 /// one per file: 6 s); with fewer cores, one unit per job is best.
@@ -40,7 +45,11 @@ fn main() {
     for file in &files {
         println!("cargo:rerun-if-changed={}", file.display());
     }
-    let sources: Vec<PathBuf> = files.into_iter().filter(|f| f.extension().is_some_and(|e| e == "cpp")).collect();
+    let sources: Vec<PathBuf> = files
+        .into_iter()
+        .filter(|f| f.extension().is_some_and(|e| e == "cpp"))
+        .filter(|f| !NOT_IN_PROC_MACRO.iter().any(|skip| f.ends_with(skip)))
+        .collect();
     if sources.is_empty() {
         fail(&format!("no C++ sources found under {}", src_dir.display()));
     }
@@ -94,7 +103,8 @@ fn compile_flags(src_dir: &Path) -> Vec<OsString> {
 
 /// The engine runs once per derive on small inputs, so what users feel is its
 /// compile time: the whole build took 3.8 s at -O0, 4.0 s at -O1 and 4.7 s at
-/// -O2 on 15 cores (5.7 s and 6.5 s for -O0 and -O1 on two).
+/// -O2 on 15 cores (5.7 s and 6.5 s for -O0 and -O1 on two), measured before
+/// the engine's headers were trimmed; the ratios still hold.
 /// Proc-macros get opt-level 0 in both cargo profiles unless a
 /// `build-override` asks for more.
 fn opt_flag() -> &'static str {

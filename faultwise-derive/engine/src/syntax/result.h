@@ -4,7 +4,7 @@
 
 #include <string>
 #include <utility>
-#include <variant>
+#include <new>
 #include <vector>
 
 #include "tokens/buffer.h"
@@ -38,20 +38,37 @@ struct ErrorReport {
 
 struct Unit {};
 
+// A tagged union rather than std::variant: it instantiates far less code,
+// which keeps the engine's (unoptimised) build in the user's build fast.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(ErrorReport error) : v_(std::in_place_index<1>, std::move(error)) {}
+  Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
+  Result(ErrorReport error) : ok_(false) { new (&error_) ErrorReport(std::move(error)); }
+  Result(Result&& other) noexcept : ok_(other.ok_) {
+    if (ok_) new (&value_) T(std::move(other.value_));
+    else new (&error_) ErrorReport(std::move(other.error_));
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  Result& operator=(Result&&) = delete;
+  ~Result() {
+    if (ok_) value_.~T();
+    else error_.~ErrorReport();
+  }
 
-  bool ok() const { return v_.index() == 0; }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  ErrorReport& error() { return std::get<1>(v_); }
-  const ErrorReport& error() const { return std::get<1>(v_); }
+  bool ok() const { return ok_; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+  ErrorReport& error() { return error_; }
+  const ErrorReport& error() const { return error_; }
 
  private:
-  std::variant<T, ErrorReport> v_;
+  bool ok_;
+  union {
+    T value_;
+    ErrorReport error_;
+  };
 };
 
 using Status = Result<Unit>;

@@ -134,7 +134,7 @@ const char* close_of(Delimiter d) {
 // Iterative printer: groups are walked with an explicit stack so that deep
 // nesting cannot exhaust the call stack.
 struct Printer {
-  const std::function<std::string(Span)>* span_name = nullptr;
+  const SpanNamer* span_name = nullptr;
   std::string out;
   bool glue_next = false;  // previous token was a joint punctuation
   bool prev_quote = false;
@@ -149,7 +149,7 @@ struct Printer {
   void tag(Span s) {
     if (span_name) {
       out += '@';
-      out += (*span_name)(s);
+      out += span_name->name(s);
     }
   }
 
@@ -219,10 +219,9 @@ std::string to_text(const TokenStream& ts) {
 
 std::string to_text(const TokenTree& tt) { return to_text(TokenStream{tt}); }
 
-std::string to_text_with_spans(const TokenStream& ts,
-                               const std::function<std::string(Span)>& span_name) {
+std::string to_text_with_span_namer(const TokenStream& ts, const SpanNamer& namer) {
   Printer p;
-  p.span_name = &span_name;
+  p.span_name = &namer;
   p.run(ts);
   return p.out;
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,9 +97,22 @@ std::string to_text(const TokenStream& ts);
 std::string to_text(const TokenTree& tt);
 
 // Canonical text with every token followed by `@` and its span as printed
-// by `span_name` (the expand tool's --spans mode).
-std::string to_text_with_spans(const TokenStream& ts,
-                               const std::function<std::string(Span)>& span_name);
+// by `span_name(Span) -> std::string` (the expand tool's --spans mode).
+// A group's span is shown on its closing delimiter.
+struct SpanNamer {
+  virtual ~SpanNamer() = default;
+  virtual std::string name(Span s) const = 0;
+};
+std::string to_text_with_span_namer(const TokenStream& ts, const SpanNamer& namer);
+template <class F>
+std::string to_text_with_spans(const TokenStream& ts, const F& span_name) {
+  struct Adapter final : SpanNamer {
+    const F& f;
+    explicit Adapter(const F& fn) : f(fn) {}
+    std::string name(Span s) const override { return f(s); }
+  };
+  return to_text_with_span_namer(ts, Adapter(span_name));
+}
 
 // Escapes a string value as a Rust string literal, quotes included.
 std::string quote_string(std::string_view value);
