@@ -12,6 +12,7 @@
 #include "derive/expand.h"
 #include "syntax/parse.h"
 #include "tokens/lexer.h"
+#include "parsed_item.h"
 
 namespace fw {
 namespace {
@@ -20,20 +21,12 @@ namespace {
 // alive, since the output and the model refer to them.
 class Expanded {
  public:
-  explicit Expanded(std::string_view src) {
-    LexResult lexed = lex(src, map_);
-    if (!lexed.ok()) {
-      error_ = "lex error: " + lexed.error;
+  explicit Expanded(std::string_view src) : parsed_(src) {
+    if (!parsed_.ok()) {
+      error_ = parsed_.failure;
       return;
     }
-    buf_ = std::move(lexed.buffer);
-    Result<DeriveInput> parsed = parse_derive_input(*buf_);
-    if (!parsed.ok()) {
-      error_ = "parse error: " + parsed.error().text();
-      return;
-    }
-    item_ = std::make_unique<DeriveInput>(std::move(parsed.value()));
-    Result<TokenStream> out = try_expand(*item_);
+    Result<TokenStream> out = try_expand(*parsed_.item);
     if (!out.ok()) {
       error_ = "expand error: " + out.error().text();
       return;
@@ -43,23 +36,22 @@ class Expanded {
 
   std::string text() const { return error_.empty() ? to_text(tokens_) : error_; }
   const TokenStream& tokens() const { return tokens_; }
-  const DeriveInput* item() const { return item_.get(); }
+  const DeriveInput* item() const { return parsed_.item.get(); }
 
   // The span of the first input identifier spelled `word`.
   Span span_of(std::string_view word) const {
-    for (std::uint32_t i = 0; buf_ && i < buf_->end(); ++i) {
-      const Entry& e = (*buf_)[i];
+    const Buffer* buf = parsed_.buf.get();
+    for (std::uint32_t i = 0; buf && i < buf->end(); ++i) {
+      const Entry& e = (*buf)[i];
       if (e.kind == Entry::Kind::Ident && e.text == word) return e.span;
     }
     ADD_FAILURE() << "no identifier " << word << " in the input";
     return Span::call_site();
   }
-  std::string describe(Span s) const { return map_.describe(s); }
+  std::string describe(Span s) const { return parsed_.map.describe(s); }
 
  private:
-  SourceMap map_;
-  std::unique_ptr<Buffer> buf_;
-  std::unique_ptr<DeriveInput> item_;
+  testing::ParsedItem parsed_;
   TokenStream tokens_;
   std::string error_;
 };

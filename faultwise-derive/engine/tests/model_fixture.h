@@ -1,6 +1,6 @@
 // A derive input lexed from source text and converted into the model, kept
-// alive together (the model points into the parsed item and its buffer),
-// with helpers that show where a report points.
+// alive with the parsed item and buffer it points into, with helpers that
+// show where a report points.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,29 +16,15 @@
 #include "syntax/result.h"
 #include "tokens/buffer.h"
 #include "tokens/lexer.h"
+#include "parsed_item.h"
 
 namespace fw::testing {
 
-struct Model {
-  SourceMap map;
-  std::unique_ptr<Buffer> buf;
-  std::unique_ptr<DeriveInput> item;
+struct Model : ParsedItem {
   std::optional<Input> input;
-  std::string failure;  // why the model could not be built
 
-  explicit Model(std::string_view src) {
-    LexResult lexed = lex(src, map);
-    if (!lexed.ok()) {
-      failure = "lex: " + lexed.error;
-      return;
-    }
-    buf = std::move(lexed.buffer);
-    Result<DeriveInput> parsed = parse_derive_input(*buf);
-    if (!parsed.ok()) {
-      failure = "parse: " + parsed.error().text();
-      return;
-    }
-    item = std::make_unique<DeriveInput>(std::move(parsed.value()));
+  explicit Model(std::string_view src) : ParsedItem(src) {
+    if (!item) return;
     Result<Input> converted = Input::from_node(*item);
     if (!converted.ok()) {
       failure = "convert: " + converted.error().text();
