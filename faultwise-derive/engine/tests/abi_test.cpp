@@ -1,0 +1,86 @@
+// The C boundary: records in, records out, and every bad input from the
+// bridge reported as a status rather than a crash.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "abi/abi.h"
+
+namespace {
+
+struct Input {
+  std::vector<fw_token> tokens;
+  std::string text;
+
+  Input& add(uint8_t kind, uint8_t detail, std::string_view s, uint32_t span) {
+    fw_token t{};
+    t.kind = kind;
+    t.detail = detail;
+    t.text_start = static_cast<uint32_t>(text.size());
+    t.text_len = static_cast<uint32_t>(s.size());
+    t.span_loc = t.span_ctx = t.span_open = t.span_close = span;
+    text += s;
+    tokens.push_back(t);
+    return *this;
+  }
+};
+
+std::string output_text(const fw_output& out) {
+  std::string s;
+  for (size_t i = 0; i < out.token_count; ++i) {
+    const fw_token& t = out.tokens[i];
+    if (!s.empty()) s += ' ';
+    s += std::to_string(t.kind) + ":" + std::string(out.text + t.text_start, t.text_len);
+  }
+  return s;
+}
+
+TEST(Abi, UnionComesBackAsErrorAndImpls) {
+  Input in;
+  in.add(FW_IDENT, 0, "union", 1).add(FW_IDENT, 0, "U", 2);
+  in.add(FW_OPEN, FW_BRACE, "", 3).add(FW_IDENT, 0, "a", 4).add(FW_PUNCT, 0, ":", 5);
+  in.add(FW_IDENT, 0, "u8", 6).add(FW_CLOSE, FW_BRACE, "", 3);
+  fw_output out;
+  ASSERT_EQ(faultwise_engine_v1_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), &out),
+            FW_STATUS_OK);
+  std::string text = output_text(out);
+  // `:: core :: compile_error ! { "message" }`: the message travels as a value.
+  EXPECT_EQ(text.rfind("3:: 3:: 2:core 3:: 3:: 2:compile_error 3:! 0: 5:union as errors are not supported 1:", 0),
+            0u)
+      << text;
+  EXPECT_EQ(out.tokens[0].span_loc, 1u);  // the report starts at `union`
+  EXPECT_EQ(out.message, nullptr);
+  faultwise_engine_v1_free(&out);
+  EXPECT_EQ(out.tokens, nullptr);
+}
+
+TEST(Abi, MalformedRecordsAreAnInternalErrorNotACrash) {
+  Input unbalanced;
+  unbalanced.add(FW_CLOSE, FW_BRACE, "", 1);
+  Input out_of_range;
+  out_of_range.add(FW_IDENT, 0, "S", 1);
+  out_of_range.tokens[0].text_len = 1000;
+  Input bad_kind;
+  bad_kind.add(99, 0, "x", 1);
+  for (Input* in : {&unbalanced, &out_of_range, &bad_kind}) {
+    fw_output out;
+    EXPECT_EQ(faultwise_engine_v1_expand(in->tokens.data(), in->tokens.size(), in->text.data(), in->text.size(),
+                                         &out),
+              FW_STATUS_INTERNAL_ERROR);
+    ASSERT_NE(out.message, nullptr);
+    EXPECT_EQ(std::string(out.message).rfind("malformed input from the bridge", 0), 0u) << out.message;
+    EXPECT_EQ(out.token_count, 0u);
+    faultwise_engine_v1_free(&out);
+  }
+}
+
+TEST(Abi, EmptyInputIsAParseError) {
+  fw_output out;
+  ASSERT_EQ(faultwise_engine_v1_expand(nullptr, 0, nullptr, 0, &out), FW_STATUS_OK);
+  EXPECT_NE(output_text(out).find("compile_error"), std::string::npos);
+  EXPECT_EQ(out.tokens[0].span_loc, 0u);  // at the call site
+  faultwise_engine_v1_free(&out);
+}
+
+}  // namespace
