@@ -25,6 +25,12 @@ TokenStream fields_pat(const std::vector<Field>& fields);
 TokenStream use_as_display(bool needs_as_display);
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
                              const Ident& source_var);
+// The error-trait impl that opens every expansion. A generic item also
+// requires `Self : Debug + Display`, added after the bounds the source
+// method collected.
+TokenStream error_impl(const Generics& generics, const SplitGenerics& split, const Ident& item_ident,
+                       InferredBounds error_bounds, TokenStream source_method,
+                       TokenStream provide_method);
 // `impl From < FROM_TYPE > for ITEM` whose body builds `CONSTRUCTOR { ... }`
 // (the struct's name, or `Enum :: Variant`); the impl header points at the
 // `#[from]` marker so a conversion error shows there.

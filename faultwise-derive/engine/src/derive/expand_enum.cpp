@@ -221,24 +221,11 @@ TokenStream impl_enum(Enum input) {
   TokenStream from_impls;
   for (const Variant& v : input.variants) extend(from_impls, variant_from_impl(v, split, item));
 
-  if (has_type_params(*input.generics)) {
-    const TokenStream self_type{call_site_word("Self")};
-    error_bounds.insert(self_type, trait_tokens(Trait::Debug));
-    error_bounds.insert(self_type, trait_tokens(Trait::Display));
-  }
-
-  return quote(kCallSite,
-               "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
-               "impl IMPL_GENERICS :: faultwise :: __private :: Error for ITEM_IDENT TY_GENERICS ERROR_WHERE_CLAUSE "
-               "{ SOURCE_METHOD PROVIDE_METHOD } DISPLAY_IMPL FROM_IMPLS",
-               {{"IMPL_GENERICS", split.impl_generics},
-                {"ITEM_IDENT", item.token()},
-                {"TY_GENERICS", split.ty_generics},
-                {"ERROR_WHERE_CLAUSE", error_bounds.augment_where_clause(*input.generics)},
-                {"SOURCE_METHOD", std::move(source_method)},
-                {"PROVIDE_METHOD", std::move(provide_method)},
-                {"DISPLAY_IMPL", std::move(display)},
-                {"FROM_IMPLS", std::move(from_impls)}});
+  TokenStream out = error_impl(*input.generics, split, item, std::move(error_bounds),
+                               std::move(source_method), std::move(provide_method));
+  extend(out, std::move(display));
+  extend(out, std::move(from_impls));
+  return out;
 }
 
 }  // namespace fw

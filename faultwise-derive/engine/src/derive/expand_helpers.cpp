@@ -65,6 +65,26 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                 {"BACKTRACE_INIT", std::move(backtrace_init)}});
 }
 
+TokenStream error_impl(const Generics& generics, const SplitGenerics& split, const Ident& item_ident,
+                       InferredBounds error_bounds, TokenStream source_method,
+                       TokenStream provide_method) {
+  if (has_type_params(generics)) {
+    const TokenStream self_type{call_site_word("Self")};
+    error_bounds.insert(self_type, trait_tokens(Trait::Debug));
+    error_bounds.insert(self_type, trait_tokens(Trait::Display));
+  }
+  return quote(kCallSite,
+               "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
+               "impl IMPL_GENERICS :: faultwise :: __private :: Error for ITEM_IDENT TY_GENERICS ERROR_WHERE_CLAUSE "
+               "{ SOURCE_METHOD PROVIDE_METHOD }",
+               {{"IMPL_GENERICS", split.impl_generics},
+                {"ITEM_IDENT", item_ident.token()},
+                {"TY_GENERICS", split.ty_generics},
+                {"ERROR_WHERE_CLAUSE", error_bounds.augment_where_clause(generics)},
+                {"SOURCE_METHOD", std::move(source_method)},
+                {"PROVIDE_METHOD", std::move(provide_method)}});
+}
+
 TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
                       const TokenStream& constructor, const SplitGenerics& split,
                       const Ident& item_ident) {

@@ -148,24 +148,11 @@ TokenStream impl_struct(Struct input) {
   TokenStream display_impl = struct_display_impl(input, split, item);
   TokenStream from_impl = struct_from_impl(input, split, item);
 
-  if (has_type_params(*input.generics)) {
-    const TokenStream self_type{call_site_word("Self")};
-    error_bounds.insert(self_type, trait_tokens(Trait::Debug));
-    error_bounds.insert(self_type, trait_tokens(Trait::Display));
-  }
-
-  return quote(kCallSite,
-               "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
-               "impl IMPL_GENERICS :: faultwise :: __private :: Error for ITEM_IDENT TY_GENERICS ERROR_WHERE_CLAUSE "
-               "{ SOURCE_METHOD PROVIDE_METHOD } DISPLAY_IMPL FROM_IMPL",
-               {{"IMPL_GENERICS", split.impl_generics},
-                {"ITEM_IDENT", item.token()},
-                {"TY_GENERICS", split.ty_generics},
-                {"ERROR_WHERE_CLAUSE", error_bounds.augment_where_clause(*input.generics)},
-                {"SOURCE_METHOD", std::move(source_method)},
-                {"PROVIDE_METHOD", std::move(provide_method)},
-                {"DISPLAY_IMPL", std::move(display_impl)},
-                {"FROM_IMPL", std::move(from_impl)}});
+  TokenStream out = error_impl(*input.generics, split, item, std::move(error_bounds),
+                               std::move(source_method), std::move(provide_method));
+  extend(out, std::move(display_impl));
+  extend(out, std::move(from_impl));
+  return out;
 }
 
 }  // namespace fw
