@@ -11,27 +11,32 @@
 
 namespace {
 
-const char* const kStruct = R"(
+const char* const kStruct = R"rs(
 #[error("cannot open {path} as {mode:?}: {source}")]
 pub struct OpenError { path: std::path::PathBuf, mode: u32, #[source] source: std::io::Error }
-)";
+)rs";
 
-const char* const kEnum = R"(
+const char* const kEnum = R"rs(
 #[non_exhaustive]
 pub enum LoadError<E: std::fmt::Debug> where E: Clone {
     #[error("cannot open {path}")] Open { path: String, source: std::io::Error },
     #[error("line {line}, column {col}: {msg:?}")] Parse { line: usize, col: usize, msg: String },
     #[error(transparent)] Inner(#[from] E),
-    #[error("{0} of {1} bytes", .0 * 2)] Short(usize, usize),
+    #[error("{0} of {1} bytes ({n})", n = .0 * 2)] Short(usize, usize),
     #[error("empty")] Empty,
 }
-)";
+)rs";
 
 void run(benchmark::State& state, const char* source) {
   fw::SourceMap map;
   fw::LexResult lexed = fw::lex(source, map);
   if (!lexed.ok()) {
     state.SkipWithError("sample does not lex");
+    return;
+  }
+  // A sample that fails would measure the fallback instead.
+  if (fw::to_text(fw::derive_error(*lexed.buffer)).find("compile_error") != std::string::npos) {
+    state.SkipWithError("sample does not expand");
     return;
   }
   for (auto _ : state) {
