@@ -75,6 +75,18 @@ Status check_bare(const Attribute& attr) {
   return success();
 }
 
+// A literal passed through a macro_rules `$msg:literal` arrives wrapped in
+// an invisible group; it reads like the bare literal (the group is then
+// skipped whole). Any other token is returned as it is.
+const Entry& unwrap_invisible_literal(const ParseStream& input) {
+  const Entry& next = input.peek();
+  if (next.kind != Entry::Kind::Open || next.delimiter != Delimiter::None) return next;
+  const Buffer& buf = input.buffer();
+  const std::uint32_t inside = input.pos() + 1;
+  if (inside + 1 == next.match && buf[inside].kind == Entry::Kind::Literal) return buf[inside];
+  return next;
+}
+
 Span name_span(const Attribute& attr) { return attr.path.segments.front().ident.span; }
 
 }  // namespace
@@ -149,13 +161,14 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
 
   ParseStream input = attr.args(buf);
   const Entry& next = input.peek();
+  const Entry& literal = unwrap_invisible_literal(input);
 
-  if (is_literal_of(next, LiteralKind::Str)) {
-    std::optional<std::string> value = string_literal_value(next.text);
+  if (is_literal_of(literal, LiteralKind::Str)) {
+    std::optional<std::string> value = string_literal_value(literal.text);
     if (!value) return input.error("invalid string literal");
     Display display;
     display.attribute = &attr;
-    display.format_string = LitStr{std::move(*value), next.span};
+    display.format_string = LitStr{std::move(*value), literal.span};
     input.bump();
     if (input.peek_punct(',')) {
       ParseStream after_comma = input.fork();

@@ -458,6 +458,17 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
 
 Result<ExprPath> parse_expr_path(ParseStream& ps) {
   const std::uint32_t start = ps.pos();
+  // A path passed through a macro_rules `$p:path` arrives wrapped in an
+  // invisible group: read the path inside, and keep the group as written.
+  if (ps.peek_group(Delimiter::None)) {
+    ParseStream inner = ps.group_contents();
+    if (inner.depth() > ParseStream::kMaxDepth) return ps.too_deep();
+    FW_ASSIGN(ExprPath expr, parse_expr_path(inner));
+    FW_TRY(inner.expect_end());
+    ps.bump();
+    expr.range = ps.since(start);
+    return expr;
+  }
   ExprPath expr;
   FW_ASSIGN(expr.attrs, parse_outer_attrs(ps));
   const std::uint32_t path_start = ps.pos();
