@@ -279,7 +279,7 @@ TEST(ExplicitNamedArgs, Readings) {
   };
   for (const Row& r : rows) {
     Args args(r.args);
-    std::unique_ptr<Buffer> buf = Buffer::from_stream(args.tokens);
+    Box<Buffer> buf = Buffer::from_stream(args.tokens);
     ParseStream input = ParseStream::top(*buf);
     FmtArguments got = explicit_named_args(input);
     EXPECT_TRUE(input.eof()) << r.args;
@@ -301,7 +301,7 @@ TEST(Between, WalksIntoInvisibleGroupsOnly) {
   // a ⟦b c⟧ d, and a ( b c ) d: the end sits at `c`.
   for (Delimiter d : {Delimiter::None, Delimiter::Parenthesis}) {
     TokenStream ts{ident("a"), TokenTree::group(d, {ident("b"), ident("c")}, s), ident("d")};
-    std::unique_ptr<Buffer> buf = Buffer::from_stream(ts);
+    Box<Buffer> buf = Buffer::from_stream(ts);
     ParseStream begin = ParseStream::top(*buf);
     ParseStream end(*buf, 3, buf->end(), s);  // entries: a, open, b, c, close, d
     ParseStream at_group = begin.fork();

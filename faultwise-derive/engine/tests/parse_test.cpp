@@ -274,7 +274,7 @@ TEST(ParseDeriveInput, InvisibleGroups) {
   extend(body, piece("b: u8"));
   item.push_back(TokenTree::group(Delimiter::Brace, std::move(body), Span::call_site()));
 
-  std::unique_ptr<Buffer> buf = Buffer::from_stream(item);
+  Box<Buffer> buf = Buffer::from_stream(item);
   Result<DeriveInput> r = parse_derive_input(*buf);
   ASSERT_TRUE(r.ok()) << r.error().text();
   const DeriveInput& d = r.value();

@@ -7,7 +7,6 @@
 #include "derive/fmt.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -133,7 +132,7 @@ bool has_full_expression_grammar() {
       TokenTree::group(Delimiter::Brace, {}, Span::call_site()),
   };
   TokenStream probe{TokenTree::group(Delimiter::Brace, std::move(inner), Span::call_site())};
-  std::unique_ptr<Buffer> buf = Buffer::from_stream(probe);
+  Box<Buffer> buf = Buffer::from_stream(probe);
   ParseStream input = ParseStream::top(*buf);
   return parse_expr(input) == ExprForm::Block;
 }
@@ -178,7 +177,7 @@ std::string_view take_ident(std::string_view& rest) {
 
 Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind) {
   // The arguments are read from a copy; `args` itself stays as written.
-  std::unique_ptr<Buffer> args_buf = Buffer::from_stream(display.args);
+  Box<Buffer> args_buf = Buffer::from_stream(display.args);
   ParseStream args_input = ParseStream::top(*args_buf);
   FmtArguments explicit_args = explicit_named_args(args_input);
 

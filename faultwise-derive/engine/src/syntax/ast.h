@@ -5,13 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "syntax/cursor.h"
+#include "tokens/box.h"
 #include "tokens/buffer.h"
 #include "tokens/token.h"
 
@@ -33,7 +33,7 @@ struct Lifetime {
 };
 
 struct Type;
-using TypePtr = std::unique_ptr<Type>;
+using TypePtr = Box<Type>;
 
 struct GenericArgument {
   enum class Kind { Lifetime, Type, Const, AssocType, AssocConst, Constraint };

@@ -6,7 +6,6 @@
 // nested construct, so the work stays linear in the input. The recursive functions fill their node
 // in place and allocate children on the heap, so that a frame holds little more than a Status: at
 // the depth limit the stack in use stays a few hundred kilobytes even in an unoptimised build.
-#include <memory>
 
 #include "syntax/parse.h"
 #include "syntax/parse_internal.h"
@@ -33,7 +32,7 @@ void bump_const_arg(ParseStream& ps) {
 }
 
 Status boxed_type(ParseStream& ps, bool allow_plus, TypePtr& slot) {
-  slot = std::make_unique<Type>();
+  slot = TypePtr::make();
   return parse_type_into(ps, allow_plus, *slot);
 }
 
@@ -68,7 +67,7 @@ Status parse_generic_argument(ParseStream& ps, GenericArgument& arg) {
       ps.bump();
       if (peek_const_arg(ps)) {
         bump_const_arg(ps);
-        arg.type.reset();
+        arg.type = TypePtr();
         arg.kind = GenericArgument::Kind::AssocConst;
       } else {
         FW_TRY(boxed_type(ps, true, arg.type));
@@ -77,7 +76,7 @@ Status parse_generic_argument(ParseStream& ps, GenericArgument& arg) {
     } else if (is_binding_name(*arg.type) && peek_single_colon(ps)) {
       ps.bump();
       FW_TRY(parse_bounds(ps, true, false));
-      arg.type.reset();
+      arg.type = TypePtr();
       arg.kind = GenericArgument::Kind::Constraint;
     }
   }

@@ -67,8 +67,8 @@ bool Buffer::finish() {
   return ok;
 }
 
-std::unique_ptr<Buffer> Buffer::from_stream(const TokenStream& ts) {
-  auto buf = std::make_unique<Buffer>();
+Box<Buffer> Buffer::from_stream(const TokenStream& ts) {
+  auto buf = Box<Buffer>::make();
   struct Frame {
     const TokenStream* ts;
     size_t i;

@@ -9,11 +9,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tokens/box.h"
 #include "tokens/token.h"
 
 namespace fw {
@@ -47,7 +47,7 @@ class Buffer {
   void push_close();
   bool finish();
 
-  static std::unique_ptr<Buffer> from_stream(const TokenStream& ts);
+  static Box<Buffer> from_stream(const TokenStream& ts);
 
   const Entry& operator[](std::uint32_t i) const { return entries_[i]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
