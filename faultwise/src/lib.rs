@@ -63,9 +63,12 @@
 //!   then the source too. The struct or variant may hold nothing else but a
 //!   backtrace, which the conversion captures.
 //! - `#[backtrace]` marks the field offered through `Error::provide`; a field
-//!   whose type is named `Backtrace` is taken without the attribute. `provide`
-//!   needs a compiler with the unstable `error_generic_member_access` feature;
-//!   on such a compiler this crate enables it by itself.
+//!   whose type is named `Backtrace` is taken without the attribute.
+//!   `provide` is an unstable part of the standard library: an error type
+//!   with a backtrace field needs a nightly compiler (or `RUSTC_BOOTSTRAP=1`)
+//!   and `#![feature(error_generic_member_access)]` in its crate. On stable
+//!   such a type is refused with rustc's "use of unstable library feature"
+//!   error at the derive.
 //!
 //! Misplaced or contradictory attributes are compile errors pointing at the
 //! attribute in question.
@@ -87,6 +90,9 @@ mod as_display;
 mod as_dyn_error;
 #[cfg(faultwise_provide)]
 mod provide;
+#[cfg(not(faultwise_provide))]
+#[path = "provide_unavailable.rs"]
+mod provide;
 mod var;
 
 /// What the generated code names. Not a public interface: its items may
@@ -95,7 +101,6 @@ mod var;
 pub mod __private {
     pub use crate::as_display::AsDisplay;
     pub use crate::as_dyn_error::AsDynError;
-    #[cfg(faultwise_provide)]
     pub use crate::provide::FaultwiseProvide;
     pub use crate::var::Var;
     pub use core::error::Error;
