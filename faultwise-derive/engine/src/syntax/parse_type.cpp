@@ -84,6 +84,22 @@ Status parse_generic_argument(ParseStream& ps, GenericArgument& arg) {
   return success();
 }
 
+// Ends one element of a comma-separated list: a comma, or the list's end.
+Status list_comma(ParseStream& c) {
+  if (c.eof()) return success();
+  if (!c.peek_punct(',')) return c.error_expected_punct("expected `,`");
+  c.bump();
+  return success();
+}
+
+// `-> T` after a parameter list, when written.
+Status parse_return_type(ParseStream& ps) {
+  if (!ps.peek_punct_seq("->")) return success();
+  ps.bump_n(2);
+  TypePtr ret;
+  return boxed_type(ps, false, ret);
+}
+
 // `(A, B) -> C` at the parenthesis group.
 Status parse_paren_arguments(ParseStream& ps, PathArguments& args) {
   const std::uint32_t start = ps.pos();
@@ -91,15 +107,10 @@ Status parse_paren_arguments(ParseStream& ps, PathArguments& args) {
   TypePtr scratch;
   while (!c.eof()) {
     FW_TRY(boxed_type(c, true, scratch));
-    if (c.eof()) break;
-    if (!c.peek_punct(',')) return c.error_expected_punct("expected `,`");
-    c.bump();
+    FW_TRY(list_comma(c));
   }
   ps.bump();
-  if (ps.peek_punct_seq("->")) {
-    ps.bump_n(2);
-    FW_TRY(boxed_type(ps, false, scratch));
-  }
+  FW_TRY(parse_return_type(ps));
   args.kind = PathArguments::Kind::Parenthesized;
   args.range = ps.since(start);
   return success();
@@ -201,15 +212,10 @@ Status parse_bare_fn(ParseStream& ps, Type& t) {
       break;
     }
     FW_TRY(boxed_type(c, true, scratch));
-    if (c.eof()) break;
-    if (!c.peek_punct(',')) return c.error_expected_punct("expected `,`");
-    c.bump();
+    FW_TRY(list_comma(c));
   }
   ps.bump();
-  if (ps.peek_punct_seq("->")) {
-    ps.bump_n(2);
-    FW_TRY(boxed_type(ps, false, scratch));
-  }
+  FW_TRY(parse_return_type(ps));
   t.kind = Type::Kind::BareFn;
   return success();
 }
