@@ -27,10 +27,11 @@ const LIB_NAME: &str = "faultwise_engine";
 /// text; the compiler hands the derive tokens already lexed.
 const NOT_IN_PROC_MACRO: &[&str] = &["tokens/lexer.cpp"];
 
-/// More units cost more CPU (the headers again) for less wall time: on 15
-/// cores 8 units built fastest (1 unit: 8.7 s, 4: 5.3 s, 8: 3.8 s, 15: 4.1 s,
-/// one per file: 6 s); with fewer cores, one unit per job is best.
-const MAX_UNITY_UNITS: usize = 8;
+/// More units cost more CPU (the headers again) for less wall time. The
+/// whole build on 15 cores, median of 3: 4 units 4.3 s, 6: 3.5 s, 8: 3.5 s,
+/// 11: 3.15 s, 15: 3.4 s (one per file was about 6 s); with fewer cores, one
+/// unit per job is best.
+const MAX_UNITY_UNITS: usize = 11;
 
 fn main() {
     let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
