@@ -88,40 +88,27 @@ struct Writer {
     tokens.push_back(t);
   }
 
-  // Flattens with an explicit stack: output depth is never a risk.
   void write(const TokenStream& root) {
-    struct Frame {
-      const TokenStream* ts;
-      size_t i;
-      const TokenTree* group;
-    };
-    std::vector<Frame> stack{{&root, 0, nullptr}};
-    while (!stack.empty()) {
-      Frame& f = stack.back();
-      if (f.i == f.ts->size()) {
-        if (const TokenTree* g = f.group) add(FW_CLOSE, from_delimiter(g->delimiter), "", g->span);
-        stack.pop_back();
-        continue;
-      }
-      const TokenTree& t = (*f.ts)[f.i++];
-      switch (t.kind) {
-        case TokenTree::Kind::Group:
-          add(FW_OPEN, from_delimiter(t.delimiter), "", t.span);
-          stack.push_back({&t.stream, 0, &t});
-          break;
-        case TokenTree::Kind::Ident: add(FW_IDENT, t.raw ? 1 : 0, t.text, t.span); break;
-        case TokenTree::Kind::Punct:
-          add(FW_PUNCT, t.spacing == Spacing::Joint ? 1 : 0, t.text, t.span);
-          break;
-        case TokenTree::Kind::Literal: {
-          uint8_t kind = t.lit_form == TokenTree::LitForm::StringValue  ? FW_STRING_VALUE
-                         : t.lit_form == TokenTree::LitForm::Unsuffixed ? FW_UNSUFFIXED
-                                                                        : FW_LITERAL;
-          add(kind, 0, t.text, t.span);
-          break;
-        }
-      }
-    }
+    walk(
+        root,
+        [&](const TokenTree& t) {
+          switch (t.kind) {
+            case TokenTree::Kind::Ident: add(FW_IDENT, t.raw ? 1 : 0, t.text, t.span); break;
+            case TokenTree::Kind::Punct:
+              add(FW_PUNCT, t.spacing == Spacing::Joint ? 1 : 0, t.text, t.span);
+              break;
+            case TokenTree::Kind::Literal: {
+              uint8_t kind = t.lit_form == TokenTree::LitForm::StringValue  ? FW_STRING_VALUE
+                             : t.lit_form == TokenTree::LitForm::Unsuffixed ? FW_UNSUFFIXED
+                                                                            : FW_LITERAL;
+              add(kind, 0, t.text, t.span);
+              break;
+            }
+            case TokenTree::Kind::Group: break;
+          }
+        },
+        [&](const TokenTree& g) { add(FW_OPEN, from_delimiter(g.delimiter), "", g.span); },
+        [&](const TokenTree& g) { add(FW_CLOSE, from_delimiter(g.delimiter), "", g.span); });
   }
 };
 

@@ -302,13 +302,9 @@ constexpr std::string_view BINARY_OPS[] = {
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",  "^",   "&",   "|",  "<",  ">",
 };
 
-bool is_punct_entry(const Entry& e, char c) {
-  return e.kind == Entry::Kind::Punct && e.text[0] == c;
-}
-
 bool peek_joint_lifetime(const ParseStream& input) {
   const Entry& e = input.peek();
-  return is_punct_entry(e, '\'') && e.spacing == Spacing::Joint &&
+  return e.is_punct('\'') && e.spacing == Spacing::Joint &&
          input.peek_raw(1).kind == Entry::Kind::Ident;
 }
 
@@ -318,7 +314,7 @@ std::uint32_t peek_literal(const ParseStream& input) {
   const Entry& e = input.peek();
   if (e.kind == Entry::Kind::Literal) return 1;
   if (input.peek_ident("true") || input.peek_ident("false")) return 1;
-  if (is_punct_entry(e, '-')) {
+  if (e.is_punct('-')) {
     const Entry& next = input.peek_raw(1);
     if (next.kind == Entry::Kind::Literal) {
       LiteralKind k = classify_literal(next.text).kind;

@@ -49,10 +49,7 @@ class ParseStream {
     const Entry& e = peek();
     return e.kind == Entry::Kind::Ident && !e.raw && e.text == text;
   }
-  bool peek_punct(char c) const {
-    const Entry& e = peek();
-    return e.kind == Entry::Kind::Punct && e.text[0] == c;
-  }
+  bool peek_punct(char c) const { return peek().is_punct(c); }
   // Whether the next punctuation tokens spell `s`, each but the last joint.
   bool peek_punct_seq(std::string_view s) const;
   bool peek_group(Delimiter d) const {

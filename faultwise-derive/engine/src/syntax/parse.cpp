@@ -18,7 +18,6 @@ namespace fw {
 namespace {
 
 using detail::ident_of;
-using detail::is_punct;
 using detail::PathStyle;
 using detail::peek_colon2;
 using detail::peek_lifetime;
@@ -145,7 +144,7 @@ Status parse_const_default(ParseStream& ps) {
     ps.bump();
     return success();
   }
-  if (is_punct(e, '-') && ps.peek_nth(1).kind == Entry::Kind::Literal) {
+  if (e.is_punct('-') && ps.peek_nth(1).kind == Entry::Kind::Literal) {
     ps.bump_n(2);
     return success();
   }
@@ -487,7 +486,7 @@ Result<PathArguments> parse_opt_turbofish(ParseStream& ps) {
     none.range = ps.since(ps.pos());
     return none;
   }
-  if (!is_punct(ps.peek_raw(2), '<')) {
+  if (!ps.peek_raw(2).is_punct('<')) {
     ParseStream after = ps.fork();
     after.bump_n(2);
     return after.error_expected_punct("expected `<`");

@@ -14,10 +14,6 @@ namespace fw::detail {
 // in an attribute or `pub(in ...)` path never.
 enum class PathStyle { Type, Expr, Mod };
 
-inline bool is_punct(const Entry& e, char c) {
-  return e.kind == Entry::Kind::Punct && e.text[0] == c;
-}
-
 inline Ident ident_of(const Entry& e) { return Ident{e.text, e.raw, e.span}; }
 
 // `::` at the current position.

@@ -23,7 +23,7 @@ bool peek_const_arg(const ParseStream& ps) {
   if (e.kind == Entry::Kind::Open && e.delimiter == Delimiter::Brace) return true;
   if (e.kind == Entry::Kind::Ident && !e.raw && (e.text == "true" || e.text == "false"))
     return true;
-  return is_punct(e, '-') && ps.peek_nth(1).kind == Entry::Kind::Literal;
+  return e.is_punct('-') && ps.peek_nth(1).kind == Entry::Kind::Literal;
 }
 
 void bump_const_arg(ParseStream& ps) {
@@ -159,7 +159,7 @@ Status parse_bound(ParseStream& ps) {
     ps.bump();
     return success();
   }
-  if (ps.peek_ident("use") && is_punct(ps.peek_nth(1), '<')) return parse_use_bound(ps);
+  if (ps.peek_ident("use") && ps.peek_nth(1).is_punct('<')) return parse_use_bound(ps);
   if (ps.peek_punct('~')) {
     ps.bump();
     if (!ps.peek_ident("const")) return ps.error("expected `const`");
@@ -385,7 +385,7 @@ Status parse_path_segments(ParseStream& ps, PathStyle style, Path& path) {
     PathSegment& seg = path.segments.emplace_back();
     seg.ident = ident_of(ps.peek());
     ps.bump();
-    const bool turbofish = peek_colon2(ps) && is_punct(ps.peek_raw(2), '<');
+    const bool turbofish = peek_colon2(ps) && ps.peek_raw(2).is_punct('<');
     if (style == PathStyle::Type) {
       if (ps.peek_punct('<') || turbofish) {
         FW_TRY(parse_angle_arguments_into(ps, seg.arguments));

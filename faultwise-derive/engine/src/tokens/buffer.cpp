@@ -69,29 +69,18 @@ bool Buffer::finish() {
 
 Box<Buffer> Buffer::from_stream(const TokenStream& ts) {
   auto buf = Box<Buffer>::make();
-  struct Frame {
-    const TokenStream* ts;
-    size_t i;
-  };
-  std::vector<Frame> stack{{&ts, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.i == f.ts->size()) {
-      stack.pop_back();
-      if (!stack.empty()) buf->push_close();
-      continue;
-    }
-    const TokenTree& t = (*f.ts)[f.i++];
-    switch (t.kind) {
-      case TokenTree::Kind::Ident: buf->push_ident(t.text, t.raw, t.span); break;
-      case TokenTree::Kind::Punct: buf->push_punct(t.text[0], t.spacing, t.span); break;
-      case TokenTree::Kind::Literal: buf->push_literal(t.literal_source(), t.span); break;
-      case TokenTree::Kind::Group:
-        buf->push_open(t.delimiter, t.span, t.span_open, t.span_close);
-        stack.push_back({&t.stream, 0});
-        break;
-    }
-  }
+  walk(
+      ts,
+      [&](const TokenTree& t) {
+        switch (t.kind) {
+          case TokenTree::Kind::Ident: buf->push_ident(t.text, t.raw, t.span); break;
+          case TokenTree::Kind::Punct: buf->push_punct(t.text[0], t.spacing, t.span); break;
+          case TokenTree::Kind::Literal: buf->push_literal(t.literal_source(), t.span); break;
+          case TokenTree::Kind::Group: break;
+        }
+      },
+      [&](const TokenTree& g) { buf->push_open(g.delimiter, g.span, g.span_open, g.span_close); },
+      [&](const TokenTree&) { buf->push_close(); });
   buf->finish();
   return buf;
 }

@@ -28,6 +28,8 @@ struct Entry {
   Span span;                              // Open/Close: the whole group's span
   Span span_open, span_close;             // Open/Close
   std::uint32_t match = 0;                // Open: index of its Close; Close: of its Open
+
+  bool is_punct(char c) const { return kind == Kind::Punct && text[0] == c; }
 };
 
 // Owns the entries; always ends with one End entry. Not copyable, so that

@@ -175,37 +175,23 @@ struct Printer {
   }
 
   void run(const TokenStream& root) {
-    struct Frame {
-      const TokenStream* ts;
-      size_t i;
-      const TokenTree* group;
-    };
-    std::vector<Frame> stack{{&root, 0, nullptr}};
-    while (!stack.empty()) {
-      Frame& f = stack.back();
-      if (f.i == f.ts->size()) {
-        const TokenTree* g = f.group;
-        stack.pop_back();
-        if (g && g->delimiter != Delimiter::None) {
-          out += ' ';
-          out += close_of(g->delimiter);
-          tag(g->span);  // a group's span is shown on its closing delimiter
-        }
-        glue_next = prev_quote = false;
-        continue;
-      }
-      const TokenTree& t = (*f.ts)[f.i++];
-      if (t.kind != TokenTree::Kind::Group) {
-        leaf(t);
-        continue;
-      }
-      if (t.delimiter != Delimiter::None) {
-        if (!out.empty()) out += ' ';
-        out += open_of(t.delimiter);
-      }
-      glue_next = prev_quote = false;
-      stack.push_back({&t.stream, 0, &t});
-    }
+    walk(
+        root, [&](const TokenTree& t) { leaf(t); },
+        [&](const TokenTree& g) {
+          if (g.delimiter != Delimiter::None) {
+            if (!out.empty()) out += ' ';
+            out += open_of(g.delimiter);
+          }
+          glue_next = prev_quote = false;
+        },
+        [&](const TokenTree& g) {
+          if (g.delimiter != Delimiter::None) {
+            out += ' ';
+            out += close_of(g.delimiter);
+            tag(g.span);  // a group's span is shown on its closing delimiter
+          }
+          glue_next = prev_quote = false;
+        });
   }
 };
 

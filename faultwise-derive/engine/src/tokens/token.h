@@ -86,6 +86,35 @@ struct TokenTree {
   std::string literal_source() const;
 };
 
+// Visits `ts` in source order with an explicit stack, so that nesting
+// depth never costs call stack: `leaf(tree)` for every token that is not a
+// group, `open(group)` before a group's contents, `close(group)` after them.
+template <class Leaf, class Open, class Close>
+void walk(const TokenStream& ts, Leaf&& leaf, Open&& open, Close&& close) {
+  struct Frame {
+    const TokenStream* ts;
+    std::size_t i;
+    const TokenTree* group;
+  };
+  std::vector<Frame> stack{{&ts, 0, nullptr}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.i == f.ts->size()) {
+      const TokenTree* g = f.group;
+      stack.pop_back();
+      if (g) close(*g);
+      continue;
+    }
+    const TokenTree& t = (*f.ts)[f.i++];
+    if (t.kind != TokenTree::Kind::Group) {
+      leaf(t);
+      continue;
+    }
+    open(t);
+    stack.push_back({&t.stream, 0, &t});
+  }
+}
+
 // Appends `b` to `a`.
 void extend(TokenStream& a, const TokenStream& b);
 void extend(TokenStream& a, TokenStream&& b);
