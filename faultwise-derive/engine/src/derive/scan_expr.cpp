@@ -6,7 +6,6 @@
 // after an operand (a struct literal).
 #include "derive/scan_expr.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -22,9 +21,9 @@ namespace {
 // State ids; each names the rule table of the same name below.
 namespace state {
 enum Id : std::uint8_t {
-  INIT, POSTFIX, PATTERN, CLOSURE, RANGE, PATH, ASYNC, BREAK_VALUE, DOT, RAW,
-  REFERENCE, BREAK_LABEL, CLOSURE_ARGS, CLOSURE_RET, CONST, CONTINUE, FOR,
-  IF_ELSE, IF_THEN, RETURN, BLOCK, METHOD, OUTER_ATTR, LABEL, CAST, CLOSURE_TYPE,
+#define FW_SCAN_STATE(name, ...) name,
+#include "derive/scan_expr_states.def"
+#undef FW_SCAN_STATE
   kCount
 };
 }  // namespace state
@@ -75,226 +74,17 @@ struct Rule {
   Action action;
 };
 
-// The rule tables, one per state.
-constexpr Rule INIT[] = {
-    {AnyGroup, Goto(state::POSTFIX)},
-    {Word("async"), Goto(state::ASYNC)},
-    {Word("break"), Goto(state::BREAK_LABEL)},
-    {Word("const"), Goto(state::CONST)},
-    {Word("continue"), Goto(state::CONTINUE)},
-    {Word("for"), Goto(state::FOR)},
-    {Word("if"), Enter},
-    {Word("let"), Goto(state::PATTERN)},
-    {Word("loop"), Goto(state::BLOCK)},
-    {Word("match"), Enter},
-    {Word("move"), Goto(state::CLOSURE)},
-    {Word("return"), Goto(state::RETURN)},
-    {Word("static"), Goto(state::CLOSURE)},
-    {Word("unsafe"), Goto(state::BLOCK)},
-    {Word("while"), Enter},
-    {Word("yield"), Goto(state::RETURN)},
-    {Word("_"), Goto(state::POSTFIX)},
-    {Symbol("!"), Goto(state::INIT)},
-    {Symbol("#"), Goto(state::OUTER_ATTR)},
-    {Symbol("&"), Goto(state::REFERENCE)},
-    {Symbol("*"), Goto(state::INIT)},
-    {Symbol("-"), Goto(state::INIT)},
-    {Symbol("..="), Goto(state::INIT)},
-    {Symbol(".."), Goto(state::RANGE)},
-    {Symbol("|"), Goto(state::CLOSURE_ARGS)},
-    {LifetimeToken, Goto(state::LABEL)},
-    {LiteralToken, Goto(state::POSTFIX)},
-    {PathExpr, Goto(state::PATH)},
-};
-
-constexpr Rule POSTFIX[] = {
-    {Word("as"), Goto(state::CAST)},
-    {Symbol("..="), Goto(state::INIT)},
-    {Symbol(".."), Goto(state::RANGE)},
-    {Symbol("."), Goto(state::DOT)},
-    {Symbol("?"), Goto(state::POSTFIX)},
-    {BinaryOp, Goto(state::INIT)},
-    {Symbol("="), Goto(state::INIT)},
-    {NestedBraces, Goto(state::IF_THEN)},
-    {AnyGroup, Goto(state::POSTFIX)},
-    {ArgEnd, Accept},
-};
-
-constexpr Rule PATTERN[] = {
-    {AnyGroup, Goto(state::PATTERN)},
-    {Word("box"), Goto(state::PATTERN)},
-    {Word("in"), Enter},
-    {Word("mut"), Goto(state::PATTERN)},
-    {Word("ref"), Goto(state::PATTERN)},
-    {Word("_"), Goto(state::PATTERN)},
-    {Symbol("!"), Goto(state::PATTERN)},
-    {Symbol("&"), Goto(state::PATTERN)},
-    {Symbol("..="), Goto(state::PATTERN)},
-    {Symbol(".."), Goto(state::PATTERN)},
-    {Symbol("="), Goto(state::INIT)},
-    {Symbol("@"), Goto(state::PATTERN)},
-    {Symbol("|"), Goto(state::PATTERN)},
-    {LiteralToken, Goto(state::PATTERN)},
-    {PathExpr, Goto(state::PATTERN)},
-};
-
-constexpr Rule CLOSURE[] = {
-    {Word("async"), Goto(state::CLOSURE)},
-    {Word("move"), Goto(state::CLOSURE)},
-    {Symbol(","), Goto(state::CLOSURE)},
-    {Symbol(">"), Goto(state::CLOSURE)},
-    {Symbol("|"), Goto(state::CLOSURE_ARGS)},
-    {LifetimeToken, Goto(state::CLOSURE)},
-};
-
-constexpr Rule RANGE[] = {
-    {Symbol("..="), Goto(state::INIT)},
-    {Symbol(".."), Goto(state::RANGE)},
-    {Symbol("."), Goto(state::DOT)},
-    {NestedBraces, Goto(state::IF_THEN)},
-    {ArgEnd, Accept},
-    {Always, Goto(state::INIT)},
-};
-
-constexpr Rule PATH[] = {
-    {Symbol("!="), Goto(state::INIT)},
-    {Symbol("!"), Goto(state::INIT)},
-    {NestedBraces, Goto(state::IF_THEN)},
-    {Always, Goto(state::POSTFIX)},
-};
-
-constexpr Rule ASYNC[] = {
-    {Word("move"), Goto(state::ASYNC)},
-    {Symbol("|"), Goto(state::CLOSURE_ARGS)},
-    {Braces, Goto(state::POSTFIX)},
-};
-
-constexpr Rule BREAK_VALUE[] = {
-    {NestedBraces, Goto(state::IF_THEN)},
-    {ExprStart, Goto(state::INIT)},
-    {Always, Goto(state::POSTFIX)},
-};
-
-constexpr Rule DOT[] = {
-    {Word("await"), Goto(state::POSTFIX)},
-    {PlainIdent, Goto(state::METHOD)},
-    {LiteralToken, Goto(state::POSTFIX)},
-};
-
-constexpr Rule RAW[] = {
-    {Word("const"), Goto(state::INIT)},
-    {Word("mut"), Goto(state::INIT)},
-    {Always, Goto(state::POSTFIX)},
-};
-
-constexpr Rule REFERENCE[] = {
-    {Word("mut"), Goto(state::INIT)},
-    {Word("raw"), Goto(state::RAW)},
-    {Always, Goto(state::INIT)},
-};
-
-constexpr Rule BREAK_LABEL[] = {
-    {LifetimeToken, Goto(state::BREAK_VALUE)},
-    {Always, Goto(state::BREAK_VALUE)},
-};
-
-constexpr Rule CLOSURE_ARGS[] = {
-    {Symbol("|"), Goto(state::CLOSURE_RET)},
-    {AnyTree, Goto(state::CLOSURE_ARGS)},
-};
-
-constexpr Rule CLOSURE_RET[] = {
-    {Symbol("->"), Goto(state::CLOSURE_TYPE)},
-    {Always, Goto(state::INIT)},
-};
-
-constexpr Rule CONST[] = {
-    {Symbol("|"), Goto(state::CLOSURE_ARGS)},
-    {Braces, Goto(state::POSTFIX)},
-};
-
-constexpr Rule CONTINUE[] = {
-    {LifetimeToken, Goto(state::POSTFIX)},
-    {Always, Goto(state::POSTFIX)},
-};
-
-constexpr Rule FOR[] = {
-    {Symbol("<"), Goto(state::CLOSURE)},
-    {Always, Goto(state::PATTERN)},
-};
-
-constexpr Rule IF_ELSE[] = {
-    {Word("if"), Goto(state::INIT)},
-    {Braces, Leave},
-};
-
-constexpr Rule IF_THEN[] = {
-    {Word("else"), Goto(state::IF_ELSE)},
-    {Always, Leave},
-};
-
-constexpr Rule RETURN[] = {
-    {ExprStart, Goto(state::INIT)},
-    {Always, Goto(state::POSTFIX)},
-};
-
-constexpr Rule BLOCK[] = {
-    {Braces, Goto(state::POSTFIX)},
-};
-
-constexpr Rule METHOD[] = {
-    {OptTurbofish, Goto(state::POSTFIX)},
-};
-
-constexpr Rule OUTER_ATTR[] = {
-    {AnyGroup, Goto(state::INIT)},
-};
-
-constexpr Rule LABEL[] = {
-    {Symbol(":"), Goto(state::INIT)},
-};
-
-constexpr Rule CAST[] = {
-    {TypeNoPlus, Goto(state::POSTFIX)},
-};
-
-constexpr Rule CLOSURE_TYPE[] = {
-    {TypeNoPlus, Goto(state::BLOCK)},
-};
+// The rule tables, one per state, from the list of states.
+#define FW_SCAN_STATE(name, ...) constexpr Rule name[] = {__VA_ARGS__};
+#include "derive/scan_expr_states.def"
+#undef FW_SCAN_STATE
 
 // The tables by state id.
-constexpr auto STATES = [] {
-  std::array<std::span<const Rule>, state::kCount> t{};
-  t[state::INIT] = INIT;
-  t[state::POSTFIX] = POSTFIX;
-  t[state::PATTERN] = PATTERN;
-  t[state::CLOSURE] = CLOSURE;
-  t[state::RANGE] = RANGE;
-  t[state::PATH] = PATH;
-  t[state::ASYNC] = ASYNC;
-  t[state::BREAK_VALUE] = BREAK_VALUE;
-  t[state::DOT] = DOT;
-  t[state::RAW] = RAW;
-  t[state::REFERENCE] = REFERENCE;
-  t[state::BREAK_LABEL] = BREAK_LABEL;
-  t[state::CLOSURE_ARGS] = CLOSURE_ARGS;
-  t[state::CLOSURE_RET] = CLOSURE_RET;
-  t[state::CONST] = CONST;
-  t[state::CONTINUE] = CONTINUE;
-  t[state::FOR] = FOR;
-  t[state::IF_ELSE] = IF_ELSE;
-  t[state::IF_THEN] = IF_THEN;
-  t[state::RETURN] = RETURN;
-  t[state::BLOCK] = BLOCK;
-  t[state::METHOD] = METHOD;
-  t[state::OUTER_ATTR] = OUTER_ATTR;
-  t[state::LABEL] = LABEL;
-  t[state::CAST] = CAST;
-  t[state::CLOSURE_TYPE] = CLOSURE_TYPE;
-  return t;
-}();
-static_assert(std::ranges::none_of(STATES, [](auto rules) { return rules.empty(); }),
-              "every state has its table");
+constexpr std::array<std::span<const Rule>, state::kCount> STATES = {
+#define FW_SCAN_STATE(name, ...) name,
+#include "derive/scan_expr_states.def"
+#undef FW_SCAN_STATE
+};
 
 // Longer operators first, so that none is read as its own prefix.
 constexpr std::string_view BINARY_OPS[] = {
