@@ -16,49 +16,13 @@
 #include "syntax/ast.h"
 #include "syntax/literal.h"
 #include "tokens/lexer.h"
+#include "parsed_item.h"
 
 namespace fw {
 namespace {
 
-// Source text lexed into a buffer, with its span table.
-struct Lexed {
-  SourceMap map;
-  std::unique_ptr<Buffer> buf;
-
-  explicit Lexed(std::string_view src) {
-    LexResult r = lex(src, map);
-    EXPECT_TRUE(r.ok()) << src << ": " << r.error;
-    buf = std::move(r.buffer);
-    if (!buf) {
-      buf = std::make_unique<Buffer>();
-      buf->finish();
-    }
-  }
-  ParseStream stream() const { return ParseStream::top(*buf); }
-  std::string text() const { return to_text(buf->stream(0, buf->end())); }
-  std::string at(Span s) const { return map.describe(s); }
-};
-
-// `«` marks the token where an error must be reported (omitted: the call
-// site); it is removed before lexing.
-struct MarkedSource {
-  std::string source;
-  std::string where = "call-site";
-
-  explicit MarkedSource(std::string_view text) {
-    const std::string_view mark = "\u00ab";
-    std::uint32_t column = 1;
-    for (std::size_t i = 0; i < text.size();) {
-      if (text.substr(i, mark.size()) == mark) {
-        where = "1:" + std::to_string(column);
-        i += mark.size();
-        continue;
-      }
-      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
-      source += text[i++];
-    }
-  }
-};
+using testing::Lexed;
+using testing::Marked;
 
 // ---------------------------------------------------------------------------
 // Derive inputs: every node range prints back the tokens it was read from.
@@ -349,15 +313,17 @@ TEST(ParseDeriveInput, RejectsWithLocatedErrors) {
       {"pub(in a «b) struct S;", "unexpected token"},
   };
   for (const Case& c : cases) {
-    MarkedSource m(c.source);
+    Marked m(c.source);
     SCOPED_TRACE(m.source);
+    // One `«` marks both ends of the report; none, the call site.
+    const std::string where = m.start.empty() ? "call-site" : m.start;
     Lexed lx(m.source);
     Result<DeriveInput> r = parse_derive_input(*lx.buf);
     ASSERT_FALSE(r.ok());
     ASSERT_EQ(r.error().messages.size(), 1u);
     EXPECT_EQ(r.error().text(), c.message);
-    EXPECT_EQ(lx.at(r.error().messages[0].start), m.where);
-    EXPECT_EQ(lx.at(r.error().messages[0].end), m.where);
+    EXPECT_EQ(lx.at(r.error().messages[0].start), where);
+    EXPECT_EQ(lx.at(r.error().messages[0].end), where);
   }
 }
 
@@ -715,14 +681,16 @@ TEST(ParseExprPath, Errors) {
       {"f::<u8 «x>", "expected `,` or `>`"},
   };
   for (const Case& c : cases) {
-    MarkedSource m(c.source);
+    Marked m(c.source);
     SCOPED_TRACE(m.source);
+    // One `«` marks both ends of the report; none, the call site.
+    const std::string where = m.start.empty() ? "call-site" : m.start;
     Lexed lx(m.source);
     ParseStream ps = lx.stream();
     Result<ExprPath> r = parse_expr_path(ps);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), c.message);
-    EXPECT_EQ(lx.at(r.error().messages[0].start), m.where);
+    EXPECT_EQ(lx.at(r.error().messages[0].start), where);
   }
 }
 

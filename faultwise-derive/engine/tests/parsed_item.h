@@ -1,5 +1,5 @@
-// A derive input lexed and parsed from one line of source, kept alive
-// together with its buffer, and the marker notation the attribute and model
+// Source lexed into a buffer, a derive input lexed and parsed from one line
+// of source, kept alive together with its buffer, and the marker notation the attribute and model
 // tests use to say where a report must point:
 //
 //   "#[error(fmt «»path)] struct S;"
@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "syntax/ast.h"
+#include "syntax/cursor.h"
 #include "syntax/parse.h"
 #include "syntax/result.h"
 #include "tokens/buffer.h"
@@ -50,19 +51,35 @@ struct Marked {
   }
 };
 
-struct ParsedItem {
+// Source text lexed into a buffer, with its span table. A source that does
+// not lex fails the test and leaves an empty buffer.
+struct Lexed {
   SourceMap map;
   std::unique_ptr<Buffer> buf;
-  std::unique_ptr<DeriveInput> item;
   std::string failure;
 
-  explicit ParsedItem(std::string_view src) {
-    LexResult lexed = lex(src, map);
-    if (!lexed.ok()) {
-      failure = "lex: " + lexed.error;
-      return;
+  explicit Lexed(std::string_view src) {
+    LexResult r = lex(src, map);
+    EXPECT_TRUE(r.ok()) << src << ": " << r.error;
+    if (r.ok()) {
+      buf = std::move(r.buffer);
+    } else {
+      failure = "lex: " + r.error;
+      buf = std::make_unique<Buffer>();
+      buf->finish();
     }
-    buf = std::move(lexed.buffer);
+  }
+
+  ParseStream stream() const { return ParseStream::top(*buf); }
+  std::string text() const { return to_text(buf->stream(0, buf->end())); }
+  std::string at(Span s) const { return map.describe(s); }
+};
+
+struct ParsedItem : Lexed {
+  std::unique_ptr<DeriveInput> item;
+
+  explicit ParsedItem(std::string_view src) : Lexed(src) {
+    if (!failure.empty()) return;
     Result<DeriveInput> parsed = parse_derive_input(*buf);
     if (!parsed.ok()) {
       failure = "parse: " + parsed.error().text();
@@ -72,7 +89,6 @@ struct ParsedItem {
   }
 
   bool ok() const { return item != nullptr; }
-  std::string at(Span s) const { return map.describe(s); }
 };
 
 // Checks a one-message report against the expected text and the marked
