@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "derive/ast.h"
+#include "derive/driver.h"
 #include "derive/expand.h"
 #include "syntax/parse.h"
 #include "tokens/lexer.h"

@@ -1,13 +1,11 @@
-// Type-parameter detection, inferred bounds, the generics split for an
-// impl, and the fallback expansion that uses it.
+// Type-parameter detection, inferred bounds and the generics split for an
+// impl.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "builder/quote.h"
-#include "derive/fallback.h"
 #include "derive/generics.h"
-#include "derive/lib.h"
 #include "parsed_item.h"
 
 namespace fw {
@@ -116,68 +114,6 @@ TEST(SplitForImpl, DropsDefaultsAndPutsLifetimesFirst) {
     EXPECT_EQ(to_text(g.ty_generics), c.ty_generics) << c.item;
     EXPECT_EQ(to_text(g.where_clause), c.where_clause) << c.item;
     EXPECT_EQ(to_text(g.where_predicates), c.predicates) << c.item;
-  }
-}
-
-const char* const kFallbackTail =
-    "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: core :: fmt :: Display for U "
-    "{ fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result "
-    "{ :: core :: unreachable ! ( ) } }";
-
-TEST(Fallback, UnionIsRefusedWithMinimalImpls) {
-  ParsedItem p("#[error(\"never read\")] pub union U { a: u8, b: u16 }");
-  ASSERT_TRUE(p.ok()) << p.failure;
-  TokenStream out = derive_error(*p.buf);
-  EXPECT_EQ(to_text(out),
-            std::string(":: core :: compile_error ! { \"union as errors are not supported\" } "
-                        "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
-                        "impl :: faultwise :: __private :: Error for U where for < 'workaround > U : "
-                        ":: core :: fmt :: Debug , { } ") +
-                kFallbackTail);
-  // The report runs from the item's first token to its last.
-  EXPECT_EQ(p.at(out[0].span), "1:1");
-  EXPECT_EQ(p.at(out[7].span), "1:36");  // the brace group, as one tree
-  // The item's name keeps its location but resolves at the call site.
-  const TokenTree& name = out[out.size() - 2];  // `... Display for U { ... }`
-  ASSERT_TRUE(name.is_ident("U"));
-  EXPECT_EQ(name.span, p.item->ident.span.resolved_at(Span::call_site()));
-}
-
-TEST(Fallback, GenericItemKeepsItsWhereClause) {
-  ParsedItem p("struct S<T> where T: Clone { #[error] a: T }");
-  ASSERT_TRUE(p.ok()) << p.failure;
-  std::string text = to_text(fallback_expand(*p.item, ErrorReport::at(Span::call_site(), "x")));
-  EXPECT_NE(text.find("impl < T > :: faultwise :: __private :: Error for S < T > where T : Clone , "
-                      "for < 'workaround > S < T > : :: core :: fmt :: Debug , { }"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("impl < T > :: core :: fmt :: Display for S < T > where T : Clone {"), std::string::npos)
-      << text;
-}
-
-TEST(Derive, ParseFailureIsTheReportAlone) {
-  ParsedItem p("struct S { a: }");  // lexes; the derive parses it
-  ASSERT_FALSE(p.ok());
-  SourceMap map;
-  LexResult lexed = lex("struct S { a: }", map);
-  ASSERT_TRUE(lexed.ok());
-  EXPECT_EQ(to_text(derive_error(*lexed.buffer)),
-            ":: core :: compile_error ! { \"unexpected end of input, expected type\" }");
-}
-
-TEST(Derive, DeepNestingIsRefusedNotACrash) {
-  for (const char* open : {"(", "Vec<"}) {
-    std::string src = "#[error(\"x\")] struct S { a: ";
-    const std::string close = open[0] == '(' ? ")" : ">";
-    for (int i = 0; i < 100000; ++i) src += open;
-    src += "u8";
-    for (int i = 0; i < 100000; ++i) src += close;
-    src += " }";
-    SourceMap map;
-    LexResult lexed = lex(src, map);
-    ASSERT_TRUE(lexed.ok());
-    std::string text = to_text(derive_error(*lexed.buffer));
-    EXPECT_EQ(text.rfind(":: core :: compile_error ! { \"nesting too deep\" }", 0), 0u) << text.substr(0, 200);
   }
 }
 

@@ -1,6 +1,6 @@
-// The road of one derive call: convert the parsed item into the model,
-// validate it, generate; a report from the first two stages goes to the
-// fallback expansion instead.
+#include "derive/driver.h"
+
+#include "derive/ast.h"
 #include "derive/expand.h"
 #include "derive/fallback.h"
 #include "derive/valid.h"

@@ -1,4 +1,4 @@
-// The expansion driver and the generators for structs and enums.
+// The generators for structs and enums, and the pieces they share.
 #pragma once
 
 #include "derive/ast.h"
@@ -8,11 +8,6 @@
 #include "tokens/token.h"
 
 namespace fw {
-
-// Converts, validates and generates; any report ends the expansion.
-Result<TokenStream> try_expand(const DeriveInput& item);
-// try_expand, or the fallback expansion with its report.
-TokenStream derive(const DeriveInput& item);
 
 TokenStream impl_struct(Struct input);
 TokenStream impl_enum(Enum input);

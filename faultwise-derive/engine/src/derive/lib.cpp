@@ -1,6 +1,6 @@
 #include "derive/lib.h"
 
-#include "derive/expand.h"
+#include "derive/driver.h"
 #include "syntax/parse.h"
 
 namespace fw {
