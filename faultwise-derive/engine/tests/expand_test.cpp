@@ -1,6 +1,7 @@
 // The struct and enum generators and their shared helpers, checked in the
-// canonical token text against whole expected expansions, a table of
-// shapes, and the spans that make compile errors point at the user's code.
+// canonical token text against a table of shapes, and the spans that make
+// compile errors point at the user's code. Whole expansions are golden
+// files (tests/golden/, checked by the `golden` CTest test).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -68,71 +69,6 @@ TokenStream lexed(std::string_view src) {
 }
 
 std::string lexed_text(std::string_view src) { return to_text(lexed(src)); }
-
-// The canonical text with every punctuation printed alone.
-std::string unspaced_text(TokenStream ts) {
-  std::vector<TokenStream*> work{&ts};
-  while (!work.empty()) {
-    TokenStream* cur = work.back();
-    work.pop_back();
-    for (TokenTree& t : *cur) {
-      if (t.kind == TokenTree::Kind::Punct) t.spacing = Spacing::Alone;
-      if (t.kind == TokenTree::Kind::Group) work.push_back(&t.stream);
-    }
-  }
-  return to_text(ts);
-}
-
-// Replaces every `key` in `text` by `value`.
-std::string replace_all(std::string text, std::string_view key, std::string_view value) {
-  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-    text.replace(at, key.size(), value);
-  return text;
-}
-
-// ---------------------------------------------------------------------------
-// Whole expansions.
-
-TEST(ImplStruct, GenericStructWithFromSourceAndBacktrace) {
-  Expanded e(
-      "#[derive(Error, Debug)] #[error(\"read failed\")] "
-      "struct ReadError<E> { #[from] source: E, backtrace: Backtrace }");
-  ASSERT_NE(e.item(), nullptr) << e.text();
-  Result<Struct> model = Struct::from_node(*e.item());
-  ASSERT_TRUE(model.ok());
-  ASSERT_TRUE(model.value().attrs.display.has_value());
-  const std::string display_tokens = to_text(model.value().attrs.display->to_tokens());
-
-  std::string expected =
-      "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl < E > :: faultwise :: __private :: Error for ReadError < E > where E : :: faultwise :: __private :: Error + 'static , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; :: core :: option :: Option :: Some ( self . source . as_dyn_error ( ) ) } fn provide < '_request > ( & '_request self , request : & mut :: core :: error :: Request < '_request > ) { use :: faultwise :: __private :: FaultwiseProvide as _ ; self . source . faultwise_provide ( request ) ; request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . backtrace ) ; } }"
-      " "
-      "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl < E > :: core :: fmt :: Display for ReadError < E > { # [ allow ( clippy :: used_underscore_binding ) ] fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { # [ allow ( unused_variables , deprecated ) ] let Self { source , backtrace } = self ; DISPLAY_TOKENS } }"
-      " "
-      "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , clippy :: needless_lifetimes , ) ] # [ automatically_derived ] impl < E > :: core :: convert :: From < E > for ReadError < E > { fn from ( source : E ) -> Self { ReadError { source : source , backtrace : :: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , } } }";
-  EXPECT_EQ(e.text(), replace_all(expected, "DISPLAY_TOKENS", display_tokens));
-}
-
-TEST(ImplEnum, TransparentVariantWithFmtTakenOverByTheOthers) {
-  Expanded e(
-      "#[derive(Error, Debug)] #[error(fmt = describe)] pub enum LoadError<E> { "
-      "#[error(transparent)] Io(#[from] E), Parse { source: ParseFailure, backtrace: Backtrace }, Empty }");
-  const char* expected =
-      "#[allow(unused_qualifications)] #[automatically_derived] impl<E> ::faultwise::__private::Error for LoadError<E> where E: ::faultwise::__private::Error, Self: ::core::fmt::Debug + ::core::fmt::Display { fn source(&self) -> ::core::option::Option<&(dyn ::faultwise::__private::Error + 'static)> { use ::faultwise::__private::AsDynError as _; #[allow(deprecated)] match self { LoadError::Io { 0: transparent } => ::faultwise::__private::Error::source(transparent.as_dyn_error()), LoadError::Parse { source: source, .. } => ::core::option::Option::Some(source.as_dyn_error()), LoadError::Empty { .. } => ::core::option::Option::None, } } fn provide<'_request>(&'_request self, request: &mut ::core::error::Request<'_request>) { #[allow(deprecated)] match self { LoadError::Io { .. } => {} LoadError::Parse { backtrace: backtrace, source: source, .. } => { use ::faultwise::__private::FaultwiseProvide as _; source.faultwise_provide(request); request.provide_ref::<::faultwise::__private::Backtrace>(backtrace); } LoadError::Empty { .. } => {} } } }"
-      " "
-      "#[allow(unused_qualifications)] #[automatically_derived] impl<E> ::core::fmt::Display for LoadError<E> where E: ::core::fmt::Display { fn fmt(&self, __formatter: &mut ::core::fmt::Formatter) -> ::core::fmt::Result { #[allow(unused_variables, deprecated, clippy::used_underscore_binding)] match self { LoadError::Io(_0) => ::core::fmt::Display::fmt(_0, __formatter), LoadError::Parse { source, backtrace } => describe(source, backtrace, __formatter), LoadError::Empty {} => describe(__formatter), } } }"
-      " "
-      "#[allow(deprecated, unused_qualifications, clippy::elidable_lifetime_names, clippy::needless_lifetimes,)] #[automatically_derived] impl<E> ::core::convert::From<E> for LoadError<E> { fn from(source: E) -> Self { LoadError::Io { 0: source, } } }";
-  // The example is source text, whose lexing glues punctuation runs such as
-  // `<&`; spacing plays no part in the comparison.
-  EXPECT_EQ(unspaced_text(e.tokens()), unspaced_text(lexed(expected)));
-}
-
-TEST(ImplEnum, EmptyEnumMatchesOnTheDereferencedSelf) {
-  Expanded e("#[derive(Error, Debug)] enum Never {}");
-  EXPECT_EQ(e.text(),
-            "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: Error for Never { } "
-            "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: core :: fmt :: Display for Never { fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { # [ allow ( unused_variables , deprecated , clippy :: used_underscore_binding ) ] match * self { } } }");
-}
 
 // ---------------------------------------------------------------------------
 // Shapes: each row names fragments the expansion must hold and must not.

@@ -1,7 +1,10 @@
-// faultwise-expand [--spans] [FILE]: prints what `#[derive(Error)]` returns
-// for every struct, enum or union in a Rust source file that carries it, in
-// the canonical token text. With --spans every token is followed by its
-// location (`@line:col`, `@call-site`).
+// faultwise-expand [--spans | --lines] [FILE]: prints what
+// `#[derive(Error)]` returns for every struct, enum or union in a Rust
+// source file that carries it, in the canonical token text. With --spans
+// every token is followed by its location (`@line:col`, `@call-site`); with
+// --lines the text is laid out one statement, arm or item per line,
+// indented by braces (joining the lines with single blanks gives the
+// canonical text back), which is what the golden tests keep.
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -80,22 +83,111 @@ std::optional<Item> find_item(const Buffer& b, std::uint32_t i) {
   return std::nullopt;
 }
 
+// The canonical text laid out in lines: a brace group that holds another
+// one or is long opens an indented block. Only blanks of the canonical text
+// become line breaks.
+class LineLayout {
+ public:
+  std::string run(const fw::TokenStream& ts) {
+    block(ts, 0);
+    return out_;
+  }
+
+ private:
+  static constexpr std::size_t kInlineBlock = 60;
+  std::string out_;
+
+  static bool is_block(const fw::TokenTree& t) {
+    if (t.kind != fw::TokenTree::Kind::Group || t.delimiter != Delimiter::Brace) return false;
+    for (const fw::TokenTree& inner : t.stream) {
+      if (inner.kind == fw::TokenTree::Kind::Group && inner.delimiter == Delimiter::Brace)
+        return true;
+    }
+    return fw::to_text(t).size() > kInlineBlock;
+  }
+
+  void newline(int indent) {
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(indent) * 4, ' ');
+  }
+
+  // Whether a line ends after the tree at `i`: after `;` and `,` inside a
+  // block, and after a brace group unless punctuation continues the
+  // expression (`{ .. } =>`, `} = self`); an attribute starts a line.
+  static bool ends_line(const fw::TokenStream& ts, std::size_t i, int indent) {
+    const fw::TokenTree& t = ts[i];
+    if (t.kind == fw::TokenTree::Kind::Punct)
+      return indent > 0 && t.spacing == fw::Spacing::Alone && (t.is_punct(';') || t.is_punct(','));
+    if (t.kind != fw::TokenTree::Kind::Group || t.delimiter != Delimiter::Brace) return false;
+    const fw::TokenTree& next = ts[i + 1];
+    return next.kind != fw::TokenTree::Kind::Punct || next.is_punct('#');
+  }
+
+  // The trees of one block; the first line starts where the text stands.
+  void block(const fw::TokenStream& ts, int indent) {
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+      const fw::TokenTree& t = ts[i];
+      if (i > 0) {
+        const fw::TokenTree& prev = ts[i - 1];
+        if (ends_line(ts, i - 1, indent)) {
+          newline(indent);
+        } else {
+          // The printer's rule: a joint punctuation glues to the
+          // punctuation, or (a lifetime's quote) the name, after it.
+          bool glue = prev.kind == fw::TokenTree::Kind::Punct && prev.spacing == fw::Spacing::Joint &&
+                      (t.kind == fw::TokenTree::Kind::Punct ||
+                       (prev.is_punct('\'') && t.kind == fw::TokenTree::Kind::Ident));
+          if (!glue) out_ += ' ';
+        }
+      }
+      if (is_block(t)) {
+        out_ += '{';
+        newline(indent + 1);
+        block(t.stream, indent + 1);
+        newline(indent);
+        out_ += '}';
+      } else {
+        out_ += fw::to_text(t);
+      }
+    }
+  }
+};
+
+// The laid-out text, or the canonical one where a literal holds a line
+// break of its own (the layout would not read back).
+std::string lines_text(const fw::TokenStream& out) {
+  std::string canonical = fw::to_text(out);
+  std::string laid_out = LineLayout().run(out);
+  std::string joined;
+  for (std::size_t i = 0; i < laid_out.size(); ++i) {
+    if (laid_out[i] != '\n') {
+      joined += laid_out[i];
+      continue;
+    }
+    joined += ' ';
+    while (i + 1 < laid_out.size() && laid_out[i + 1] == ' ') ++i;
+  }
+  return joined == canonical ? laid_out : canonical;
+}
+
 int usage() {
-  std::cerr << "usage: faultwise-expand [--spans] [FILE]\n";
+  std::cerr << "usage: faultwise-expand [--spans | --lines] [FILE]\n";
   return 2;
 }
 
 int run(int argc, char** argv) {
-  bool spans = false;
+  bool spans = false, lines = false;
   std::string file;
   for (int a = 1; a < argc; ++a) {
     std::string arg = argv[a];
     if (arg == "--spans") spans = true;
+    else if (arg == "--lines") lines = true;
     else if (arg == "-h" || arg == "--help") return usage(), 0;
     else if (arg.size() > 1 && arg[0] == '-') return usage();
     else if (file.empty()) file = arg;
     else return usage();
   }
+  if (spans && lines) return usage();
 
   std::string source;
   std::string name = file.empty() || file == "-" ? "<stdin>" : file;
@@ -146,7 +238,10 @@ int run(int argc, char** argv) {
     fw::TokenStream out = fw::derive_error(*Buffer::from_stream(item));
     std::cout << (first ? "" : "\n") << "// " << (b[it->name].raw ? "r#" : "") << b[it->name].text
               << " (" << map.describe(b[start].span) << ")\n"
-              << (spans ? fw::to_text_with_spans(out, describe) : fw::to_text(out)) << "\n";
+              << (spans   ? fw::to_text_with_spans(out, describe)
+                  : lines ? lines_text(out)
+                          : fw::to_text(out))
+              << "\n";
     first = false;
   }
   return 0;

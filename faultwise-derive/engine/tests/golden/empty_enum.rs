@@ -1,0 +1,3 @@
+// An enum without variants matches on the dereferenced `self`.
+#[derive(Error, Debug)]
+enum Never {}
