@@ -171,7 +171,7 @@ TEST(Enum, TakeOver) {
     const Attrs& a = e.variants[i].attrs;
     SCOPED_TRACE(e.variants[i].ident.text);
     EXPECT_EQ(a.display ? a.display->format_string.value : "-", expected[i].display);
-    EXPECT_EQ(a.fmt ? a.fmt->path_range().text() : "-", expected[i].fmt);
+    EXPECT_EQ(a.fmt ? a.fmt->path.range.text() : "-", expected[i].fmt);
     EXPECT_EQ(a.transparent.has_value(), expected[i].transparent);
     EXPECT_EQ(a.source.has_value(), expected[i].source);
     EXPECT_FALSE(a.from);  // never taken from the enum, nor from a field

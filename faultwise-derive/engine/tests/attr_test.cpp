@@ -270,7 +270,7 @@ TEST(Get, FmtPath) {
     Read r(c[0]);
     ASSERT_TRUE(r.ok()) << c[0] << ": " << r.why();
     ASSERT_TRUE(r.value().fmt) << c[0];
-    EXPECT_EQ(r.value().fmt->path_range().text(), c[1]) << c[0];
+    EXPECT_EQ(r.value().fmt->path.range.text(), c[1]) << c[0];
     EXPECT_EQ(r.value().fmt->attribute, &r.p.item->attrs[0]) << c[0];
   }
 }

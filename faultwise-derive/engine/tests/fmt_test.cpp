@@ -327,7 +327,5 @@ TEST(TakePrefix, DigitsAndIdentifiers) {
   EXPECT_EQ(rest, "\xc3\xa9}");
 }
 
-TEST(FullExpressionGrammar, ProbeAnswersNo) { EXPECT_FALSE(has_full_expression_grammar()); }
-
 }  // namespace
 }  // namespace fw

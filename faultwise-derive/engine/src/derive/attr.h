@@ -50,7 +50,6 @@ struct Display {
 struct Fmt {
   const Attribute* attribute = nullptr;
   ExprPath path;
-  Range path_range() const { return path.range; }
 };
 
 struct SourceMarker {

@@ -33,15 +33,6 @@ bool peek_name_eq(const ParseStream& input) {
   return ahead.peek_punct('=') && !ahead.peek_punct_seq("==");
 }
 
-// What parsing a token stream as one expression gives. The engine has no
-// expression grammar: every expression is kept as its tokens.
-enum class ExprForm { Block, Verbatim };
-
-ExprForm parse_expr(ParseStream& input) {
-  while (!input.eof()) input.bump();
-  return ExprForm::Verbatim;
-}
-
 Trait trait_of_spec(std::string_view spec) {
   if (spec.empty()) return Trait::Display;
   switch (spec.back()) {
@@ -94,9 +85,8 @@ Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
       start = input.fork();
     }
 
-    // A full expression grammar would find the end of the argument here;
-    // the engine has none (has_full_expression_grammar says no), so the
-    // scanner does.
+    // The engine has no expression grammar; the scanner finds where the
+    // argument ends.
     FW_TRY(scan_expr(input));
 
     if (start && !args.first_positional) args.first_positional = between(*start, input);
@@ -121,20 +111,6 @@ Result<FmtArguments> fallback_explicit_named_args(ParseStream& input) {
     input.bump();
   }
   return args;
-}
-
-bool has_full_expression_grammar() {
-  // `{ trait Trait { } }` is a block expression only to a parser that has
-  // the whole grammar (items inside blocks included).
-  TokenStream inner{
-      TokenTree::ident("trait", Span::call_site()),
-      TokenTree::ident("Trait", Span::call_site()),
-      TokenTree::group(Delimiter::Brace, {}, Span::call_site()),
-  };
-  TokenStream probe{TokenTree::group(Delimiter::Brace, std::move(inner), Span::call_site())};
-  Box<Buffer> buf = Buffer::from_stream(probe);
-  ParseStream input = ParseStream::top(*buf);
-  return parse_expr(input) == ExprForm::Block;
 }
 
 TokenStream between(const ParseStream& begin, const ParseStream& end) {

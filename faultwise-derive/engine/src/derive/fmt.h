@@ -26,7 +26,6 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
 FmtArguments explicit_named_args(ParseStream& input);
 Result<FmtArguments> try_explicit_named_args(ParseStream& input);
 Result<FmtArguments> fallback_explicit_named_args(ParseStream& input);
-bool has_full_expression_grammar();
 std::string_view take_int(std::string_view& rest);
 std::string_view take_ident(std::string_view& rest);
 TokenStream between(const ParseStream& begin, const ParseStream& end);
