@@ -1,6 +1,10 @@
 #include "syntax/result.h"
 
+#include <stdexcept>
+
 namespace fw {
+
+void internal_error(const std::string& what) { throw std::logic_error(what); }
 
 ErrorReport ErrorReport::at(Span span, std::string text) {
   return across(span, span, std::move(text));

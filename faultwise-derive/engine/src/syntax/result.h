@@ -38,6 +38,11 @@ struct ErrorReport {
 
 struct Unit {};
 
+// A bug in the engine, not in the user's input: throws, and the C boundary
+// reports it as an internal error. Defined out of line, which keeps
+// <stdexcept> out of every unit.
+[[noreturn]] void internal_error(const std::string& what);
+
 // A tagged union rather than std::variant: it instantiates far less code,
 // which keeps the engine's (unoptimised) build in the user's build fast.
 template <class T>
@@ -58,10 +63,23 @@ class [[nodiscard]] Result {
   }
 
   bool ok() const { return ok_; }
-  T& value() { return value_; }
-  const T& value() const { return value_; }
-  ErrorReport& error() { return error_; }
-  const ErrorReport& error() const { return error_; }
+  // Asking for the side a result does not hold is an internal error.
+  T& value() {
+    if (!ok_) internal_error("Result::value() on an error: " + error_.text());
+    return value_;
+  }
+  const T& value() const {
+    if (!ok_) internal_error("Result::value() on an error: " + error_.text());
+    return value_;
+  }
+  ErrorReport& error() {
+    if (ok_) internal_error("Result::error() on a value");
+    return error_;
+  }
+  const ErrorReport& error() const {
+    if (ok_) internal_error("Result::error() on a value");
+    return error_;
+  }
 
  private:
   bool ok_;
