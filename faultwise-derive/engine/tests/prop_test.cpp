@@ -61,14 +61,10 @@ TEST(FieldRoles, StructTable) {
     Model m(c.src);
     ASSERT_TRUE(m.ok()) << m.failure;
     const Struct& s = m.as_struct();
-    EXPECT_EQ(position(s.fields, s.from_field()), c.from);
-    EXPECT_EQ(position(s.fields, s.source_field()), c.source);
-    EXPECT_EQ(position(s.fields, s.backtrace_field()), c.backtrace);
-    EXPECT_EQ(position(s.fields, s.distinct_backtrace_field()), c.distinct);
-    // The free functions answer the same as the methods.
-    EXPECT_EQ(from_field(s.fields), s.from_field());
-    EXPECT_EQ(source_field(s.fields), s.source_field());
-    EXPECT_EQ(backtrace_field(s.fields), s.backtrace_field());
+    EXPECT_EQ(position(s.fields, from_field(s.fields)), c.from);
+    EXPECT_EQ(position(s.fields, source_field(s.fields)), c.source);
+    EXPECT_EQ(position(s.fields, backtrace_field(s.fields)), c.backtrace);
+    EXPECT_EQ(position(s.fields, distinct_backtrace_field(s.fields)), c.distinct);
   }
 }
 
@@ -79,15 +75,15 @@ TEST(FieldRoles, VariantAnswersConcernItsOwnFields) {
   const Variant& a = e.variants[0];
   const Variant& b = e.variants[1];
   const Variant& c = e.variants[2];
-  EXPECT_EQ(a.from_field(), &a.fields[0]);
-  EXPECT_EQ(a.source_field(), &a.fields[0]);
-  EXPECT_EQ(a.backtrace_field(), &a.fields[1]);
-  EXPECT_EQ(a.distinct_backtrace_field(), &a.fields[1]);
-  EXPECT_EQ(b.from_field(), nullptr);
-  EXPECT_EQ(b.source_field(), &b.fields[0]);
-  EXPECT_EQ(b.backtrace_field(), nullptr);
-  EXPECT_EQ(b.distinct_backtrace_field(), nullptr);
-  EXPECT_EQ(c.source_field(), nullptr);
+  EXPECT_EQ(from_field(a.fields), &a.fields[0]);
+  EXPECT_EQ(source_field(a.fields), &a.fields[0]);
+  EXPECT_EQ(backtrace_field(a.fields), &a.fields[1]);
+  EXPECT_EQ(distinct_backtrace_field(a.fields), &a.fields[1]);
+  EXPECT_EQ(from_field(b.fields), nullptr);
+  EXPECT_EQ(source_field(b.fields), &b.fields[0]);
+  EXPECT_EQ(backtrace_field(b.fields), nullptr);
+  EXPECT_EQ(distinct_backtrace_field(b.fields), nullptr);
+  EXPECT_EQ(source_field(c.fields), nullptr);
 }
 
 TEST(FieldRoles, DistinctBacktraceWithoutBacktraceIsNone) {
@@ -123,7 +119,7 @@ TEST(FieldRoles, TypeIsBacktrace) {
     Model m(std::string("struct S { f: ") + ty + " }");
     ASSERT_TRUE(m.ok()) << m.failure;
     const Field& f = m.as_struct().fields[0];
-    EXPECT_EQ(f.is_backtrace(), expected);
+    EXPECT_EQ(is_backtrace(f), expected);
     EXPECT_EQ(type_is_backtrace(*f.ty), expected);
   }
 }
@@ -143,19 +139,19 @@ TEST(FieldRoles, SourceSpan) {
     Model m(src);
     ASSERT_TRUE(m.ok()) << m.failure;
     const Field& f = m.as_struct().fields[0];
-    EXPECT_EQ(m.token_text(f.source_span()), expected);
-    EXPECT_NE(f.source_span(), Span::call_site());
+    EXPECT_EQ(m.token_text(source_span(f)), expected);
+    EXPECT_NE(source_span(f), Span::call_site());
   }
   // Distinguish the name of the marker from the field named `source`.
   Model m("struct S { #[source] source: A }");
   ASSERT_TRUE(m.ok()) << m.failure;
   const Field& f = m.as_struct().fields[0];
-  EXPECT_EQ(f.source_span(), f.attrs.source->span);
-  EXPECT_NE(f.source_span(), f.member.span());
+  EXPECT_EQ(source_span(f), f.attrs.source->span);
+  EXPECT_NE(source_span(f), f.member.span());
 
   Model tuple("struct S(A);");
   ASSERT_TRUE(tuple.ok()) << tuple.failure;
-  EXPECT_EQ(tuple.as_struct().fields[0].source_span(), Span::call_site());
+  EXPECT_EQ(source_span(tuple.as_struct().fields[0]), Span::call_site());
 }
 
 struct EnumCase {
@@ -196,9 +192,9 @@ TEST(EnumRoles, Table) {
     Model m(c.src);
     ASSERT_TRUE(m.ok()) << m.failure;
     const Enum& e = m.as_enum();
-    EXPECT_EQ(e.has_source(), c.has_source);
-    EXPECT_EQ(e.has_backtrace(), c.has_backtrace);
-    EXPECT_EQ(e.has_display(), c.has_display);
+    EXPECT_EQ(has_source(e), c.has_source);
+    EXPECT_EQ(has_backtrace(e), c.has_backtrace);
+    EXPECT_EQ(has_display(e), c.has_display);
   }
 }
 

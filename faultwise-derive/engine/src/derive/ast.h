@@ -1,6 +1,7 @@
 // The derive's model of the item: a struct or an enum, its variants and
 // fields, each with its helper attributes read, and the conversion from
-// the parsed derive input (unions are refused there).
+// the parsed derive input (unions are refused there). The roles of fields
+// are questions asked of this model (derive/prop.h).
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,6 @@ struct Field {
   static Result<std::vector<Field>> multiple_from_node(const FieldList& fields,
                                                        const ParamsInScope& scope,
                                                        const Buffer& buf);
-  // Field roles (derive/prop.cpp).
-  bool is_backtrace() const;
-  Span source_span() const;
 };
 
 struct Variant {
@@ -46,11 +44,6 @@ struct Variant {
 
   static Result<Variant> from_node(const VariantNode& node, const ParamsInScope& scope,
                                    const Buffer& buf);
-  // Field roles (derive/prop.cpp).
-  const Field* from_field() const;
-  const Field* source_field() const;
-  const Field* backtrace_field() const;
-  const Field* distinct_backtrace_field() const;
 };
 
 struct Struct {
@@ -61,10 +54,6 @@ struct Struct {
   std::vector<Field> fields;
 
   static Result<Struct> from_node(const DeriveInput& item);
-  const Field* from_field() const;
-  const Field* source_field() const;
-  const Field* backtrace_field() const;
-  const Field* distinct_backtrace_field() const;
 };
 
 struct Enum {
@@ -75,9 +64,6 @@ struct Enum {
   std::vector<Variant> variants;
 
   static Result<Enum> from_node(const DeriveInput& item);
-  bool has_source() const;
-  bool has_backtrace() const;
-  bool has_display() const;
 };
 
 // Exactly one of Struct or Enum.

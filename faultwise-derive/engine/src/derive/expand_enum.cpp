@@ -35,13 +35,13 @@ TokenStream source_arm(const Variant& v, const Ident& item, InferredBounds& erro
                    quote(v.attrs.transparent->span,
                          ":: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) )")}});
   }
-  if (const Field* source = v.source_field()) {
+  if (const Field* source = source_field(v.fields)) {
     if (source->contains_generic)
       error_bounds.insert(unoptional_type(*source->ty),
                           quote(kCallSite, ":: faultwise :: __private :: Error + 'static"));
     TokenStream dyn_error{call_site_word("source")};
     if (type_is_option(*source->ty)) quote_into(dyn_error, source->member.span(), ". as_ref ( ) ?");
-    quote_into(dyn_error, source->source_span(), ". as_dyn_error ( )");
+    quote_into(dyn_error, source_span(*source), ". as_dyn_error ( )");
     return quote(kCallSite,
                  "ITEM_IDENT :: VARIANT_IDENT { SOURCE_MEMBER : source , .. } => "
                  ":: core :: option :: Option :: Some ( DYN_ERROR ) ,",
@@ -77,8 +77,8 @@ TokenStream self_provide(const Field& backtrace) {
 }
 
 TokenStream provide_arm(const Variant& v, const Ident& item, const TokenTree& request) {
-  const Field* backtrace = v.backtrace_field();
-  const Field* source = v.source_field();
+  const Field* backtrace = backtrace_field(v.fields);
+  const Field* source = source_field(v.fields);
   const TokenTree item_tok = item.token(), variant_tok = v.ident.token();
   if (backtrace && source && !backtrace->attrs.backtrace) {
     // A backtrace found by its type: the source is asked first.
@@ -178,9 +178,9 @@ TokenStream display_impl(const Enum& e, const SplitGenerics& split, const Ident&
 }
 
 TokenStream variant_from_impl(const Variant& v, const SplitGenerics& split, const Ident& item) {
-  const Field* from = v.from_field();
+  const Field* from = from_field(v.fields);
   if (!from || !from->attrs.from) return {};
-  return from_impl(*from, v.distinct_backtrace_field(),
+  return from_impl(*from, distinct_backtrace_field(v.fields),
                    quote(kCallSite, "ITEM_IDENT :: VARIANT_IDENT",
                          {{"ITEM_IDENT", item.token()}, {"VARIANT_IDENT", v.ident.token()}}),
                    split, item);
@@ -194,7 +194,7 @@ TokenStream impl_enum(Enum input) {
   InferredBounds error_bounds;
 
   TokenStream source_method;
-  if (input.has_source()) {
+  if (has_source(input)) {
     TokenStream arms;
     for (const Variant& v : input.variants) extend(arms, source_arm(v, item, error_bounds));
     source_method = quote(kCallSite,
@@ -205,7 +205,7 @@ TokenStream impl_enum(Enum input) {
   }
 
   TokenStream provide_method;
-  if (input.has_backtrace()) {
+  if (has_backtrace(input)) {
     const TokenTree request = call_site_word("request");
     TokenStream arms;
     for (const Variant& v : input.variants) extend(arms, provide_arm(v, item, request));
@@ -216,7 +216,7 @@ TokenStream impl_enum(Enum input) {
   }
 
   TokenStream display;
-  if (input.has_display()) display = display_impl(input, split, item);
+  if (has_display(input)) display = display_impl(input, split, item);
 
   TokenStream from_impls;
   for (const Variant& v : input.variants) extend(from_impls, variant_from_impl(v, split, item));

@@ -24,13 +24,13 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
                  ":: faultwise :: __private :: Error :: source ( self . ONLY_MEMBER . as_dyn_error ( ) )",
                  {{"ONLY_MEMBER", only.member.to_token()}});
   }
-  if (const Field* source = s.source_field()) {
+  if (const Field* source = source_field(s.fields)) {
     if (source->contains_generic)
       error_bounds.insert(unoptional_type(*source->ty),
                           quote(kCallSite, ":: faultwise :: __private :: Error + 'static"));
     TokenStream as_ref;
     if (type_is_option(*source->ty)) as_ref = quote(source->member.span(), ". as_ref ( ) ?");
-    TokenStream dyn_error = quote(source->source_span(),
+    TokenStream dyn_error = quote(source_span(*source),
                                   "self . SOURCE_MEMBER AS_REF . as_dyn_error ( )",
                                   {{"SOURCE_MEMBER", source->member.to_token()},
                                    {"AS_REF", std::move(as_ref)}});
@@ -41,7 +41,7 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
 }
 
 TokenStream struct_provide_method(const Struct& s) {
-  const Field* backtrace = s.backtrace_field();
+  const Field* backtrace = backtrace_field(s.fields);
   if (!backtrace) return {};
   // The word `request` in these templates is the call-site parameter, also
   // inside pieces that are quoted at a field's span.
@@ -59,7 +59,7 @@ TokenStream struct_provide_method(const Struct& s) {
                   {{"BACKTRACE_MEMBER", backtrace->member.to_token()}});
 
   TokenStream body;
-  if (const Field* source = s.source_field()) {
+  if (const Field* source = source_field(s.fields)) {
     TokenStream source_provide =
         type_is_option(*source->ty)
             ? quote(source->member.span(),
@@ -124,9 +124,9 @@ TokenStream struct_display_impl(const Struct& s, const SplitGenerics& split, con
 }
 
 TokenStream struct_from_impl(const Struct& s, const SplitGenerics& split, const Ident& item) {
-  const Field* from = s.from_field();
+  const Field* from = from_field(s.fields);
   if (!from || !from->attrs.from) return {};
-  return from_impl(*from, s.distinct_backtrace_field(), {item.token()}, split, item);
+  return from_impl(*from, distinct_backtrace_field(s.fields), {item.token()}, split, item);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ const Field* backtrace_field(const std::vector<Field>& fields) {
     if (f.attrs.backtrace != nullptr) return &f;
   }
   for (const Field& f : fields) {
-    if (f.is_backtrace()) return &f;
+    if (is_backtrace(f)) return &f;
   }
   return nullptr;
 }
@@ -38,6 +38,10 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
   if (backtrace_field == nullptr) return nullptr;
   if (from_field != nullptr && from_field->member == backtrace_field->member) return nullptr;
   return backtrace_field;
+}
+
+const Field* distinct_backtrace_field(const std::vector<Field>& fields) {
+  return distinct_backtrace_field(backtrace_field(fields), from_field(fields));
 }
 
 // Looks through nothing: `&Backtrace`, `(Backtrace)` and `Option<Backtrace>`
@@ -49,49 +53,35 @@ bool type_is_backtrace(const Type& ty) {
          last.arguments.kind == PathArguments::Kind::None;
 }
 
-bool Field::is_backtrace() const { return ty != nullptr && type_is_backtrace(*ty); }
+bool is_backtrace(const Field& field) { return field.ty != nullptr && type_is_backtrace(*field.ty); }
 
-Span Field::source_span() const {
-  if (attrs.source) return attrs.source->span;
-  if (attrs.from) return attrs.from->span;
-  return member.span();
+Span source_span(const Field& field) {
+  if (field.attrs.source) return field.attrs.source->span;
+  if (field.attrs.from) return field.attrs.from->span;
+  return field.member.span();
 }
 
-const Field* Variant::from_field() const { return fw::from_field(fields); }
-const Field* Variant::source_field() const { return fw::source_field(fields); }
-const Field* Variant::backtrace_field() const { return fw::backtrace_field(fields); }
-const Field* Variant::distinct_backtrace_field() const {
-  return fw::distinct_backtrace_field(backtrace_field(), from_field());
-}
-
-const Field* Struct::from_field() const { return fw::from_field(fields); }
-const Field* Struct::source_field() const { return fw::source_field(fields); }
-const Field* Struct::backtrace_field() const { return fw::backtrace_field(fields); }
-const Field* Struct::distinct_backtrace_field() const {
-  return fw::distinct_backtrace_field(backtrace_field(), from_field());
-}
-
-bool Enum::has_source() const {
-  for (const Variant& v : variants) {
-    if (v.source_field() != nullptr || v.attrs.transparent) return true;
+bool has_source(const Enum& e) {
+  for (const Variant& v : e.variants) {
+    if (source_field(v.fields) != nullptr || v.attrs.transparent) return true;
   }
   return false;
 }
 
-bool Enum::has_backtrace() const {
-  for (const Variant& v : variants) {
-    if (v.backtrace_field() != nullptr) return true;
+bool has_backtrace(const Enum& e) {
+  for (const Variant& v : e.variants) {
+    if (backtrace_field(v.fields) != nullptr) return true;
   }
   return false;
 }
 
-bool Enum::has_display() const {
-  if (attrs.display || attrs.transparent || attrs.fmt) return true;
-  for (const Variant& v : variants) {
+bool has_display(const Enum& e) {
+  if (e.attrs.display || e.attrs.transparent || e.attrs.fmt) return true;
+  for (const Variant& v : e.variants) {
     if (v.attrs.display || v.attrs.fmt) return true;
   }
   // True for an enum without variants.
-  for (const Variant& v : variants) {
+  for (const Variant& v : e.variants) {
     if (!v.attrs.transparent) return false;
   }
   return true;

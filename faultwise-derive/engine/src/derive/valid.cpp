@@ -57,7 +57,7 @@ Status validate(const Struct& s) {
 
 Status validate(const Enum& e) {
   FW_TRY(check_non_field_attrs(e.attrs));
-  const bool has_display = e.has_display();
+  const bool has_display = fw::has_display(e);
   for (const Variant& v : e.variants) {
     FW_TRY(validate(v));
     if (has_display && !v.attrs.display && !v.attrs.transparent && !v.attrs.fmt) {
@@ -147,7 +147,7 @@ Status check_field_attrs(const std::vector<Field>& fields) {
                      "#[error(transparent)] needs to go outside the enum or struct, not on an "
                      "individual field");
     }
-    if (f.is_backtrace()) has_backtrace = true;
+    if (is_backtrace(f)) has_backtrace = true;
   }
 
   if (from != nullptr && source != nullptr && !(from->member == source->member)) {
