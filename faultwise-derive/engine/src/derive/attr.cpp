@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "builder/quote.h"
+#include "derive/messages.h"
 #include "syntax/literal.h"
 #include "syntax/parse.h"
 
@@ -134,16 +135,16 @@ Result<Attrs> get(const Buffer& buf, const std::vector<Attribute>& list) {
       FW_TRY(parse_error_attribute(buf, attrs, attr));
     } else if (attr.path_is("source")) {
       FW_TRY(check_bare(attr));
-      if (attrs.source) return ErrorReport::spanning(attr.range, "duplicate #[source] attribute");
+      if (attrs.source) return ErrorReport::spanning(attr.range, messages::kDuplicateSource);
       attrs.source = SourceMarker{&attr, name_span(attr)};
     } else if (attr.path_is("backtrace")) {
       FW_TRY(check_bare(attr));
-      if (attrs.backtrace) return ErrorReport::spanning(attr.range, "duplicate #[backtrace] attribute");
+      if (attrs.backtrace) return ErrorReport::spanning(attr.range, messages::kDuplicateBacktrace);
       attrs.backtrace = &attr;
     } else if (attr.path_is("from")) {
       // `#[from(...)]` and `#[from = ...]` belong to someone else.
       if (attr.meta != Attribute::Meta::Path) continue;
-      if (attrs.from) return ErrorReport::spanning(attr.range, "duplicate #[from] attribute");
+      if (attrs.from) return ErrorReport::spanning(attr.range, messages::kDuplicateFrom);
       attrs.from = FromMarker{&attr, name_span(attr)};
     }
   }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "derive/messages.h"
 #include "derive/prop.h"
 
 namespace fw {
@@ -128,17 +129,17 @@ Status check_field_attrs(const std::vector<Field>& fields) {
   bool has_backtrace = false;
   for (const Field& f : fields) {
     if (f.attrs.from) {
-      if (from != nullptr) return at_attr(f.attrs.from->attribute, "duplicate #[from] attribute");
+      if (from != nullptr) return at_attr(f.attrs.from->attribute, messages::kDuplicateFrom);
       from = &f;
     }
     if (f.attrs.source) {
       if (source != nullptr) {
-        return at_attr(f.attrs.source->attribute, "duplicate #[source] attribute");
+        return at_attr(f.attrs.source->attribute, messages::kDuplicateSource);
       }
       source = &f;
     }
     if (f.attrs.backtrace != nullptr) {
-      if (backtrace != nullptr) return at_attr(f.attrs.backtrace, "duplicate #[backtrace] attribute");
+      if (backtrace != nullptr) return at_attr(f.attrs.backtrace, messages::kDuplicateBacktrace);
       backtrace = &f;
       has_backtrace = true;
     }
