@@ -18,7 +18,7 @@ namespace fw {
 
 namespace {
 
-// State ids; each names the rule table of the same name below.
+// State ids, from the list of states; each names its rule table below.
 namespace state {
 enum Id : std::uint8_t {
 #define FW_SCAN_STATE(name, ...) name,
