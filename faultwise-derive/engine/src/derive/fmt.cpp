@@ -276,9 +276,9 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
     out += local;
 
     if (!bound.insert(local_ident).second) continue;
-    Ident binding = member.is_named() ? member.ident().to_local()
-                                      : Ident{"_" + std::to_string(member.index()), false, span};
-    binding.span = span.resolved_at(fields[position].member.span());
+    // Located at the format string, resolved where fields_pat binds it.
+    Ident binding = fields[position].member.local();
+    binding.span = span.resolved_at(binding.span);
     TokenStream wrapped;
     if (bare) {
       wrapped = quote(span, "BINDING . as_display ( )", {{"BINDING", binding.token()}});
