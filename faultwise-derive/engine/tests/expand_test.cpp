@@ -66,7 +66,6 @@ TokenStream lexed(std::string_view src) {
   return r.buffer->stream(0, r.buffer->end());
 }
 
-std::string lexed_text(std::string_view src) { return to_text(lexed(src)); }
 
 // The canonical text with every punctuation printed alone.
 std::string unspaced_text(TokenStream ts) {
@@ -450,16 +449,22 @@ TEST(ExpandHelpers, OptionTypes) {
       {"<X as Trait>::Option<T>", "T"},
       {"my::Option<&'a str>", "& 'a str"},
       {"Option<Option<T>>", "Option < T >"},
+      // A macro fragment holding an Option, or its parameter.
+      {"⟦ Option<T> ⟧", "T"},
+      {"⟦ ⟦ std::option::Option<⟦ E ⟧> ⟧ ⟧", "E"},
+      {"&⟦ Option<T> ⟧", nullptr},
   };
   for (const auto& c : cases) {
     SourceMap map;
     LexResult lexed = lex(c.ty, map);
     ASSERT_TRUE(lexed.ok()) << c.ty;
-    ParseStream ps = ParseStream::top(*lexed.buffer);
+    std::unique_ptr<Buffer> buf = testing::with_invisible_groups(*lexed.buffer);
+    ASSERT_TRUE(buf) << c.ty;
+    ParseStream ps = ParseStream::top(*buf);
     Result<Type> ty = parse_type(ps);
     ASSERT_TRUE(ty.ok()) << c.ty;
     EXPECT_EQ(type_is_option(ty.value()), c.unoptional != nullptr) << c.ty;
-    EXPECT_EQ(to_text(unoptional_type(ty.value())), c.unoptional ? c.unoptional : lexed_text(c.ty)) << c.ty;
+    EXPECT_EQ(to_text(unoptional_type(ty.value())), c.unoptional ? c.unoptional : to_text(ty.value().range.tokens())) << c.ty;
   }
 }
 

@@ -108,7 +108,8 @@ TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
   return out;
 }
 
-const Type* type_parameter_of_option(const Type& ty) {
+const Type* type_parameter_of_option(const Type& written) {
+  const Type& ty = unwrap_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const PathSegment& last = ty.path.segments.back();
   if (last.ident.raw || last.ident.text != "Option") return nullptr;

@@ -135,11 +135,13 @@ Result<Attribute> parse_attribute(ParseStream& ps) {
   return attr;
 }
 
-// `= default` of a const parameter: a block, an identifier, or a literal
-// with an optional `-`.
+// `= default` of a const parameter: a block, an identifier, a literal
+// with an optional `-`, or a macro fragment holding one.
 Status parse_const_default(ParseStream& ps) {
   const Entry& e = ps.peek();
-  if ((e.kind == Entry::Kind::Open && e.delimiter == Delimiter::Brace) ||
+  // An invisible group is a `$x:literal` or `$e:expr`.
+  if ((e.kind == Entry::Kind::Open &&
+       (e.delimiter == Delimiter::Brace || e.delimiter == Delimiter::None)) ||
       e.kind == Entry::Kind::Literal || e.kind == Entry::Kind::Ident) {
     ps.bump();
     return success();
@@ -342,9 +344,10 @@ Result<Lifetime> parse_lifetime(ParseStream& ps) {
   if (!peek_lifetime(ps)) return ps.error("expected lifetime");
   const std::uint32_t start = ps.pos();
   Lifetime lt;
-  ps.bump();
-  lt.ident = ident_of(ps.peek());
-  ps.bump();
+  // The name follows the `'`, inside the group when the lifetime is wrapped.
+  const ParseStream at = ps.peek_group(Delimiter::None) ? detail::invisible_contents(ps) : ps;
+  lt.ident = ident_of(at.peek_raw(1));
+  detail::bump_lifetime(ps);
   lt.range = ps.since(start);
   return lt;
 }
