@@ -363,6 +363,9 @@ TEST(ParseDeriveInput, RejectsWithLocatedErrors) {
       {"struct S { a «u8 }", "expected `:`"},
       {"struct S { a: u8 «b: u8 }", "expected `,`"},
       {"struct S { «type: u8 }", "expected identifier, found keyword `type`"},
+      // Keywords of later editions are names in a 2015-edition crate; the
+      // compiler has already refused them anywhere else.
+      {"struct S { async: u8, await: u8, dyn: u8, try: u8 } «x", "unexpected token"},
       {"struct S { «0: u8 }", "expected identifier"},
       {"struct S { a: «}", "unexpected end of input, expected type"},
       {"struct S { a: Vec<u8 «}", "expected `,` or `>`"},

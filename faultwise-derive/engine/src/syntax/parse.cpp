@@ -308,9 +308,25 @@ bool is_reserved_word(std::string_view text) {
 
 namespace detail {
 
+namespace {
+
+// The keywords of edition 2018 on, which a 2015-edition crate uses as
+// names. The derive does not know the crate's edition, but the compiler
+// has read the item before the derive sees it: where one of these stands
+// as a name, it is one.
+bool is_edition_keyword(std::string_view text) {
+  return text == "async" || text == "await" || text == "dyn" || text == "try";
+}
+
+bool is_name(const Entry& e) {
+  return e.raw || !is_reserved_word(e.text) || is_edition_keyword(e.text);
+}
+
+}  // namespace
+
 bool peek_plain_ident(const ParseStream& ps) {
   const Entry& e = ps.peek();
-  return e.kind == Entry::Kind::Ident && (e.raw || !is_reserved_word(e.text));
+  return e.kind == Entry::Kind::Ident && is_name(e);
 }
 
 bool peek_segment_ident(const ParseStream& ps) {
@@ -323,8 +339,7 @@ bool peek_segment_ident(const ParseStream& ps) {
 Result<Ident> parse_plain_ident(ParseStream& ps) {
   const Entry& e = ps.peek();
   if (e.kind != Entry::Kind::Ident) return ps.error("expected identifier");
-  if (!e.raw && is_reserved_word(e.text))
-    return ps.error("expected identifier, found keyword `" + e.text + "`");
+  if (!is_name(e)) return ps.error("expected identifier, found keyword `" + e.text + "`");
   Ident id = ident_of(e);
   ps.bump();
   return id;
