@@ -24,10 +24,12 @@ ErrorReport ErrorReport::spanning(const TokenStream& node, std::string text) {
 TokenStream ErrorReport::render() const {
   TokenStream out;
   for (const ErrorMessage& m : messages) {
-    // The path points at the user's tokens but resolves at the call site:
-    // with the span of a token from a 2015-edition crate, `::core` would
-    // name a module of that crate.
+    // The invocation points at the user's tokens but resolves at the call
+    // site: with the span of a token from a 2015-edition crate, `::core`
+    // would name a module of that crate. Both ends resolve alike, so the
+    // compiler can join them into one span over the faulty tokens.
     const Span at = m.start.resolved_at(Span::call_site());
+    const Span end = m.end.resolved_at(Span::call_site());
     out.push_back(TokenTree::punct(':', Spacing::Joint, at));
     out.push_back(TokenTree::punct(':', Spacing::Alone, at));
     out.push_back(TokenTree::ident("core", at));
@@ -35,7 +37,7 @@ TokenStream ErrorReport::render() const {
     out.push_back(TokenTree::punct(':', Spacing::Alone, at));
     out.push_back(TokenTree::ident("compile_error", at));
     out.push_back(TokenTree::punct('!', Spacing::Alone, at));
-    out.push_back(TokenTree::group(Delimiter::Brace, {TokenTree::string_lit(m.text, m.end)}, m.end));
+    out.push_back(TokenTree::group(Delimiter::Brace, {TokenTree::string_lit(m.text, end)}, end));
   }
   return out;
 }
