@@ -219,8 +219,8 @@ Result<FieldList> parse_fields(ParseStream& ps) {
   FieldList fields;
   const bool named = ps.peek_group(Delimiter::Brace);
   fields.kind = named ? FieldList::Kind::Named : FieldList::Kind::Unnamed;
-  ParseStream c = ps.group_contents();
-  while (!c.eof()) {
+  ParseStream contents = ps.group_contents();
+  FW_TRY(detail::parse_list(contents, detail::ListEnd::Group, [&](ParseStream& c) -> Status {
     const std::uint32_t field_start = c.pos();
     FieldNode field;
     FW_ASSIGN(field.attrs, parse_outer_attrs(c));
@@ -232,9 +232,8 @@ Result<FieldList> parse_fields(ParseStream& ps) {
     }
     field.range = c.since(field_start);
     fields.fields.push_back(std::move(field));
-    if (c.eof()) break;
-    FW_TRY(expect_punct(c, ','));
-  }
+    return success();
+  }));
   ps.bump();
   fields.range = ps.since(start);
   return fields;
@@ -249,8 +248,8 @@ FieldList unit_fields(const ParseStream& ps) {
 
 Result<std::vector<VariantNode>> parse_variants(ParseStream& ps) {
   std::vector<VariantNode> variants;
-  ParseStream c = ps.group_contents();
-  while (!c.eof()) {
+  ParseStream contents = ps.group_contents();
+  FW_TRY(detail::parse_list(contents, detail::ListEnd::Group, [&](ParseStream& c) -> Status {
     const std::uint32_t start = c.pos();
     VariantNode v;
     FW_ASSIGN(v.attrs, parse_outer_attrs(c));
@@ -273,9 +272,8 @@ Result<std::vector<VariantNode>> parse_variants(ParseStream& ps) {
     }
     v.range = c.since(start);
     variants.push_back(std::move(v));
-    if (c.eof()) break;
-    FW_TRY(expect_punct(c, ','));
-  }
+    return success();
+  }));
   ps.bump();
   return variants;
 }
@@ -383,16 +381,11 @@ Result<Generics> parse_generics(ParseStream& ps) {
   Generics generics;
   if (ps.peek_punct('<')) {
     ps.bump();
-    while (!ps.peek_punct('>')) {
-      FW_ASSIGN(GenericParam param, parse_generic_param(ps));
+    FW_TRY(detail::parse_list(ps, detail::ListEnd::Angle, [&](ParseStream& c) -> Status {
+      FW_ASSIGN(GenericParam param, parse_generic_param(c));
       generics.params.push_back(std::move(param));
-      if (ps.peek_punct(',')) {
-        ps.bump();
-      } else if (!ps.peek_punct('>')) {
-        return ps.error_expected_punct("expected `,` or `>`");
-      }
-    }
-    ps.bump();
+      return success();
+    }));
   }
   generics.params_range = ps.since(start);
   return generics;

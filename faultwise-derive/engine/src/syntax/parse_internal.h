@@ -61,6 +61,29 @@ inline bool peek_path_start(const ParseStream& ps) {
   return peek_colon2(ps) || peek_segment_ident(ps) || ps.peek_group(Delimiter::None);
 }
 
+// How a comma-separated list ends: at the end of the stream (the contents
+// of a group), or at a `>` that closes it and is consumed.
+enum class ListEnd { Group, Angle };
+
+// `elem (, elem)* ,?` up to the list's end; `elem(ps)` reads one element
+// and returns a Status. A missing comma is "expected `,`" in a group and
+// "expected `,` or `>`" in angle brackets; an unclosed angle list fails in
+// `elem` at the end of the stream.
+template <class Elem>
+Status parse_list(ParseStream& ps, ListEnd end, Elem&& elem) {
+  auto at_end = [&] { return end == ListEnd::Angle ? ps.peek_punct('>') : ps.eof(); };
+  while (!at_end()) {
+    FW_TRY(elem(ps));
+    if (ps.peek_punct(',')) {
+      ps.bump();
+    } else if (!at_end()) {
+      return ps.error_expected_punct(end == ListEnd::Angle ? "expected `,` or `>`" : "expected `,`");
+    }
+  }
+  if (end == ListEnd::Angle) ps.bump();
+  return success();
+}
+
 // An ordinary identifier, with Rust's message for a keyword in its place.
 Result<Ident> parse_plain_ident(ParseStream& ps);
 

@@ -106,14 +106,6 @@ Status parse_generic_argument(ParseStream& ps, GenericArgument& arg) {
   return success();
 }
 
-// Ends one element of a comma-separated list: a comma, or the list's end.
-Status list_comma(ParseStream& c) {
-  if (c.eof()) return success();
-  if (!c.peek_punct(',')) return c.error_expected_punct("expected `,`");
-  c.bump();
-  return success();
-}
-
 // `-> T` after a parameter list, when written.
 Status parse_return_type(ParseStream& ps) {
   if (!ps.peek_punct_seq("->")) return success();
@@ -125,12 +117,9 @@ Status parse_return_type(ParseStream& ps) {
 // `(A, B) -> C` at the parenthesis group.
 Status parse_paren_arguments(ParseStream& ps, PathArguments& args) {
   const std::uint32_t start = ps.pos();
-  ParseStream c = ps.group_contents();
+  ParseStream contents = ps.group_contents();
   TypePtr scratch;
-  while (!c.eof()) {
-    FW_TRY(boxed_type(c, true, scratch));
-    FW_TRY(list_comma(c));
-  }
+  FW_TRY(parse_list(contents, ListEnd::Group, [&](ParseStream& c) { return boxed_type(c, true, scratch); }));
   ps.bump();
   FW_TRY(parse_return_type(ps));
   args.kind = PathArguments::Kind::Parenthesized;
@@ -141,22 +130,16 @@ Status parse_paren_arguments(ParseStream& ps, PathArguments& args) {
 // `use<'a, T>` precise capturing, at `use`.
 Status parse_use_bound(ParseStream& ps) {
   ps.bump_n(2);
-  while (!ps.peek_punct('>')) {
-    if (peek_lifetime(ps)) {
-      bump_lifetime(ps);
-    } else if (ps.peek().kind == Entry::Kind::Ident) {
-      ps.bump();
+  return parse_list(ps, ListEnd::Angle, [](ParseStream& c) -> Status {
+    if (peek_lifetime(c)) {
+      bump_lifetime(c);
+    } else if (c.peek().kind == Entry::Kind::Ident) {
+      c.bump();
     } else {
-      return ps.error("expected lifetime or identifier");
+      return c.error("expected lifetime or identifier");
     }
-    if (ps.peek_punct(',')) {
-      ps.bump();
-    } else if (!ps.peek_punct('>')) {
-      return ps.error_expected_punct("expected `,` or `>`");
-    }
-  }
-  ps.bump();
-  return success();
+    return success();
+  });
 }
 
 bool peek_bound_start(const ParseStream& ps) {
@@ -226,24 +209,22 @@ Status parse_bare_fn(ParseStream& ps, Type& t) {
   if (!ps.peek_ident("fn")) return ps.error("expected `fn`");
   ps.bump();
   if (!ps.peek_group(Delimiter::Parenthesis)) return ps.error("expected `(`");
-  ParseStream c = ps.group_contents();
+  ParseStream params = ps.group_contents();
   TypePtr scratch;
-  while (!c.eof()) {
+  FW_TRY(parse_list(params, ListEnd::Group, [&](ParseStream& c) -> Status {
     FW_TRY(parse_outer_attrs(c));
     if (peek_plain_ident(c) || c.peek_ident("_")) {
       ParseStream after_name = c.fork();
       after_name.bump();
       if (peek_single_colon(after_name)) c.bump_n(2);
     }
-    if (c.peek_punct_seq("...")) {
+    if (c.peek_punct_seq("...")) {  // the variadic part ends the list
       c.bump_n(3);
       if (c.peek_punct(',')) c.bump();
-      FW_TRY(c.expect_end());
-      break;
+      return c.expect_end();
     }
-    FW_TRY(boxed_type(c, true, scratch));
-    FW_TRY(list_comma(c));
-  }
+    return boxed_type(c, true, scratch);
+  }));
   ps.bump();
   FW_TRY(parse_return_type(ps));
   t.kind = Type::Kind::BareFn;
@@ -480,15 +461,8 @@ Status parse_angle_arguments_into(ParseStream& ps, PathArguments& args) {
   args.kind = PathArguments::Kind::AngleBracketed;
   // `>` is taken alone whatever follows it: in `Vec<Vec<T>>` and
   // `Item<'a>= T` the next `>` or `=` belongs to the enclosing syntax.
-  while (!ps.peek_punct('>')) {
-    FW_TRY(parse_generic_argument(ps, args.args.emplace_back()));
-    if (ps.peek_punct(',')) {
-      ps.bump();
-    } else if (!ps.peek_punct('>')) {
-      return ps.error_expected_punct("expected `,` or `>`");
-    }
-  }
-  ps.bump();
+  FW_TRY(parse_list(ps, ListEnd::Angle,
+                    [&](ParseStream& c) { return parse_generic_argument(c, args.args.emplace_back()); }));
   args.range = ps.since(start);
   return success();
 }
@@ -515,21 +489,15 @@ Status parse_lifetime_bounds(ParseStream& ps) {
 Status parse_bound_lifetimes(ParseStream& ps) {
   if (!ps.peek_punct('<')) return ps.error_expected_punct("expected `<`");
   ps.bump();
-  while (!ps.peek_punct('>')) {
-    FW_TRY(parse_outer_attrs(ps));
-    FW_TRY(skip_lifetime(ps));
-    if (peek_single_colon(ps)) {
-      ps.bump();
-      FW_TRY(parse_lifetime_bounds(ps));
+  return parse_list(ps, ListEnd::Angle, [](ParseStream& c) -> Status {
+    FW_TRY(parse_outer_attrs(c));
+    FW_TRY(skip_lifetime(c));
+    if (peek_single_colon(c)) {
+      c.bump();
+      FW_TRY(parse_lifetime_bounds(c));
     }
-    if (ps.peek_punct(',')) {
-      ps.bump();
-    } else if (!ps.peek_punct('>')) {
-      return ps.error_expected_punct("expected `,` or `>`");
-    }
-  }
-  ps.bump();
-  return success();
+    return success();
+  });
 }
 
 }  // namespace detail
