@@ -50,7 +50,7 @@ mod tests {
         ];
         for &(ref error, display, source) in &cases {
             assert_eq!(error.to_string(), display);
-            assert_eq!(error.source().map(|s| s.to_string()).as_ref().map(|s| s.as_str()), source);
+            assert_eq!(error.source().map(|s| s.to_string()).as_deref(), source);
         }
     }
 }
