@@ -40,15 +40,15 @@ std::size_t unicode_space_at(std::string_view s) {
 // `_`, and every non-ASCII character but white space. A name the compiler
 // would refuse cannot be a field's, so it is left for the formatting macro
 // whichever way it is split.
-bool is_ident_byte_at(std::string_view s, std::size_t i) {
+bool is_ident_byte(std::string_view s, std::size_t i) {
   const char c = s[i];
   if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '_') return true;
   if (static_cast<unsigned char>(c) < 0x80) return false;
   // A continuation byte belongs to the character already taken.
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80 || unicode_space_at(s.substr(i)) == 0;
 }
-bool is_ident_start(std::string_view s) {
-  return !s.empty() && !is_ascii_digit(s[0]) && is_ident_byte_at(s, 0);
+bool starts_ident(std::string_view s) {
+  return !s.empty() && !is_ascii_digit(s[0]) && is_ident_byte(s, 0);
 }
 
 // An identifier `=` that is not the start of `==`, at `input`.
@@ -112,7 +112,7 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
   auto count = [&]() -> Status {
     std::string_view tail = spec.substr(i);
     const bool number = !tail.empty() && is_ascii_digit(tail[0]);
-    if (!number && !is_ident_start(tail)) return success();
+    if (!number && !starts_ident(tail)) return success();
     std::string_view text = number ? take_int(tail) : take_ident(tail);
     const bool parameter = !tail.empty() && tail[0] == '$';
     if (!parameter && !number) return success();
@@ -252,7 +252,7 @@ std::string_view take_int(std::string_view& rest) {
 
 std::string_view take_ident(std::string_view& rest) {
   std::size_t n = 0;
-  while (n < rest.size() && is_ident_byte_at(rest, n)) ++n;
+  while (n < rest.size() && is_ident_byte(rest, n)) ++n;
   std::string_view taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
@@ -377,7 +377,7 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
       std::string_view digits = take_int(rest);
       if (!all_named && explicit_args.first_positional) return ambiguous();
       if (!read_member(digits, member, explicit_name)) return success();
-    } else if (is_ident_start(rest)) {
+    } else if (starts_ident(rest)) {
       if (rest.starts_with("r#")) continue;
       std::string_view name = take_ident(rest);
       if (name == "_") {
