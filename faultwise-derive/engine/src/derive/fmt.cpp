@@ -143,7 +143,6 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
   return out;
 }
 
-
 }  // namespace
 
 FmtArguments explicit_named_args(ParseStream& input) {
