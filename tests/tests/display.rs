@@ -57,6 +57,11 @@ struct Shorthand {
 #[error("{}: {}", .1, .0)]
 struct TupleShorthand(&'static str, u8);
 
+// `.0` is a reference to the field, as the README says.
+#[derive(Error, Debug)]
+#[error("code {}", *.0 as u8)]
+struct DerefShorthand(u32);
+
 #[derive(Error, Debug)]
 #[error("{count} items named {name:?}", count = .names.len(), name = .names[0])]
 struct NamedArguments {
@@ -106,6 +111,7 @@ fn pointer_placeholder_prints_the_address() {
 fn explicit_arguments_with_field_shorthand() {
     assert_eq!(Shorthand { done: 3, total: 10 }.to_string(), "3 of 10 done (7 left)");
     assert_eq!(TupleShorthand("key", 9).to_string(), "9: key");
+    assert_eq!(DerefShorthand(300).to_string(), "code 44");
     let e = NamedArguments { names: vec!["a".into(), "b".into()] };
     assert_eq!(e.to_string(), "2 items named \"a\"");
 }

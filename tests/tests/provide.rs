@@ -33,8 +33,23 @@ struct Optional {
     trace: Option<Backtrace>,
 }
 
+// A `$t:ty` fragment holding the backtrace type is a backtrace field.
+macro_rules! traced {
+    ($t:ty) => {
+        #[derive(Error, Debug)]
+        #[error("traced")]
+        struct Traced {
+            bt: $t,
+        }
+    };
+}
+
+traced!(std::backtrace::Backtrace);
+
 #[test]
 fn backtrace_fields_are_offered() {
+    let e = Traced { bt: Backtrace::disabled() };
+    assert_eq!(offered(&e), Some(&e.bt as *const _));
     let e = ByType { backtrace: Backtrace::capture() };
     assert_eq!(offered(&e), Some(&e.backtrace as *const _));
     let e = ByPath { trace: Backtrace::disabled() };

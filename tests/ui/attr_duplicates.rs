@@ -44,11 +44,26 @@ pub struct TwoFrom {
     io: std::io::Error,
 }
 
-// A malformed repeat reports its own fault, not the repetition.
+// The repetition is reported before a token left over in the second list.
 #[derive(Error, Debug)]
 #[error(transparent)]
-#[error(transparent, extra)]
-pub struct MalformedRepeat(std::io::Error);
+#[error(transparent extra)]
+pub struct TransparentRepeatExtra(std::io::Error);
+
+#[derive(Error, Debug)]
+pub enum FmtRepeatExtra {
+    #[error(fmt = describe)]
+    #[error(fmt = other extra)]
+    Busy,
+}
+
+// A second list that cannot be read reports its own fault.
+#[derive(Error, Debug)]
+pub enum MalformedRepeat {
+    #[error(fmt = describe)]
+    #[error(fmt other)]
+    Busy,
+}
 
 fn describe(_: &mut std::fmt::Formatter) -> std::fmt::Result {
     Ok(())

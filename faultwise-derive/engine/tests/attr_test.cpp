@@ -94,8 +94,9 @@ TEST(ParseTokenExpr, RewrittenTokensTakeTheLiteralsSpan) {
   ASSERT_TRUE(r.ok()) << r.why();
   const TokenStream& args = r.value().display->args;
   ASSERT_EQ(to_text(args), ", _0 , _1 . 2 , f ( x )");
-  EXPECT_EQ(r.p.at(args[1].span), "1:16");  // `0` of `.0`
-  for (int i = 3; i <= 5; ++i) EXPECT_EQ(r.p.at(args[i].span), "1:20") << i;  // `1.2`
+  // `_0` and `_1` resolve where the fields are bound, at the call site.
+  EXPECT_EQ(r.p.at(args[1].span), "1:16~call-site");  // `0` of `.0`
+  for (int i = 3; i <= 5; ++i) EXPECT_EQ(r.p.at(args[i].span), i == 3 ? "1:20~call-site" : "1:20") << i;  // `1.2`
   EXPECT_EQ(args[4].spacing, Spacing::Alone);
   EXPECT_EQ(args[5].lit_form, TokenTree::LitForm::Unsuffixed);
   // A rewritten group keeps the span of the group as written.
@@ -175,8 +176,12 @@ TEST(Get, ErrorsAndTheirLocations) {
       {"#[error(\"{}\", f(.«»0u8))]", "expected unsuffixed integer"},
       {"#[error(\"{}\", .«»4294967296)]", "number too large to fit in target type"},
       {"#[error(\"{}\", .«»99999999999999999999999)]", "number too large to fit in target type"},
-      // A malformed repeat reports its own fault, not the duplicate.
-      {"#[error(transparent)] #[error(transparent«», x)]", "unexpected token"},
+      // The repeat is found once its keyword or path is read, before any
+      // leftover token; a fault in reading them is reported first.
+      {"#[error(transparent)] «#»[error(transparent extra)]",
+       "duplicate #[error(transparent)] attribute"},
+      {"#[error(fmt = a)] «#»[error(fmt = b extra)]", "duplicate #[error(fmt = ...)] attribute"},
+      {"#[error(fmt = a)] #[error(fmt = «»1)]", "expected identifier"},
       {"#[error(\"a\")] #[error(«»)]",
        "unexpected end of input, expected one of: string literal, `transparent`, `fmt`"},
       {"#[error(fmt = a)] #[error(fmt«»)]", "expected `=`"},

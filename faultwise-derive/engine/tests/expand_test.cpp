@@ -58,17 +58,6 @@ class Expanded {
   std::string error_;
 };
 
-TokenStream lexed(std::string_view src) {
-  SourceMap map;
-  LexResult r = lex(src, map);
-  if (!r.ok()) {
-    ADD_FAILURE() << "lex error: " << r.error;
-    return {};
-  }
-  return r.buffer->stream(0, r.buffer->end());
-}
-
-std::string lexed_text(std::string_view src) { return to_text(lexed(src)); }
 
 // ---------------------------------------------------------------------------
 // Shapes: each row names fragments the expansion must hold and must not.
@@ -281,17 +270,17 @@ TEST(ExpandSpans, FromImplPointsAtTheMarker) {
   // The first attribute stays at the call site, the header and the impl's
   // braces point at `#[from]`, the function is the call site's again.
   expect_spans(e,
-               ",@C )@C ]@C #@F [@F automatically_derived@F ]@F impl@F :@F :@F core@F :@F :@F convert@F :@F :@F "
-               "From@F <@F Inner@I >@F for@F Wrap@N {@F fn@C from@C (@C source@F :@C Inner@I )@C",
-               {{"C", kCs}, {"F", F}, {"I", e.span_of("Inner")}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
-  expect_spans(e, "source@F ,@C }@C }@C }@F", {{"C", kCs}, {"F", F}});
+               ",@C )@C ]@C #@L [@L automatically_derived@L ]@L impl@L :@L :@L core@L :@L :@L convert@L :@L :@L "
+               "From@L <@L Inner@I >@L for@L Wrap@N {@L fn@C from@C (@C source@F :@C Inner@I )@C",
+               {{"C", kCs}, {"F", F}, {"L", F.resolved_at(kCs)}, {"I", e.span_of("Inner")}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
+  expect_spans(e, "source@F ,@C }@C }@C }@L", {{"C", kCs}, {"F", F}, {"L", F.resolved_at(kCs)}});
 
   Expanded v(with_derive("enum Failure { #[error(\"x\")] Io(#[from] Inner) }"));
   expect_spans(v,
-               "]@C #@F [@F automatically_derived@F ]@F impl@F :@F :@F core@F :@F :@F convert@F :@F :@F From@F <@F "
-               "Inner@I >@F for@F Failure@N {@F fn@C from@C (@C source@F :@C Inner@I )@C -@C >@C Self@C {@C "
-               "Failure@N :@C :@C Io@V {@C 0@C :@C source@F ,@C }@C }@C }@F",
-               {{"C", kCs}, {"F", v.span_of("from")}, {"I", v.span_of("Inner")}, {"V", v.span_of("Io")},
+               "]@C #@L [@L automatically_derived@L ]@L impl@L :@L :@L core@L :@L :@L convert@L :@L :@L From@L <@L "
+               "Inner@I >@L for@L Failure@N {@L fn@C from@C (@C source@F :@C Inner@I )@C -@C >@C Self@C {@C "
+               "Failure@N :@C :@C Io@V {@C 0@C :@C source@F ,@C }@C }@C }@L",
+               {{"C", kCs}, {"F", v.span_of("from")}, {"L", v.span_of("from").resolved_at(kCs)}, {"I", v.span_of("Inner")}, {"V", v.span_of("Io")},
                 {"N", v.span_of("Failure").resolved_at(kCs)}});
 }
 
@@ -299,14 +288,14 @@ TEST(ExpandSpans, TransparentSourceAtTheKeyword) {
   Expanded e(with_derive("#[error(transparent)] struct Wrap(Inner);"));
   expect_spans(e,
                "Error@T :@T :@T source@T (@T self@T .@T 0@C .@T as_dyn_error@T (@T )@T )@T }@C",
-               {{"C", kCs}, {"T", e.span_of("transparent")}});
+               {{"C", kCs}, {"T", e.span_of("transparent").resolved_at(kCs)}});
   expect_spans(e, "for@C Wrap@N", {{"C", kCs}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
 }
 
 TEST(ExpandSpans, SourceAccessAtTheSourceSpan) {
   Expanded s(with_derive("#[error(\"x\")] struct S { #[source] inner: Option<Inner> }"));
   expect_spans(s, "Some@C (@C self@S .@S inner@I .@I as_ref@I (@I )@I ?@I .@S as_dyn_error@S (@S )@S )@C",
-               {{"C", kCs}, {"S", s.span_of("source")}, {"I", s.span_of("inner")}});
+               {{"C", kCs}, {"S", s.span_of("source").resolved_at(kCs)}, {"I", s.span_of("inner")}});
 
   Expanded e(with_derive("enum E { #[error(\"x\")] A { #[from] cause: Inner } }"));
   expect_spans(e, "Some@C (@C source@C .@F as_dyn_error@F (@F )@F )@C", {{"C", kCs}, {"F", e.span_of("from")}});
@@ -314,14 +303,16 @@ TEST(ExpandSpans, SourceAccessAtTheSourceSpan) {
 
 TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
   Expanded s(with_derive("#[error(\"x\")] struct S { source: Inner, backtrace: Backtrace }"));
-  expect_spans(s, "self@M .@M source@M .@M faultwise_provide@M (@M request@C )@M ;@M",
-               {{"C", kCs}, {"M", s.span_of("source")}});
+  // The member keeps its own span; what the template writes there resolves
+  // at the call site.
+  expect_spans(s, "self@M .@M source@S .@M faultwise_provide@M (@M request@C )@M ;@M",
+               {{"C", kCs}, {"M", s.span_of("source").resolved_at(kCs)}, {"S", s.span_of("source")}});
 
   Expanded v(with_derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }"));
   expect_spans(v,
                "if@M let@M :@M :@M core@M :@M :@M option@M :@M :@M Option@M :@M :@M Some@M (@M source@M )@M =@M "
                "source@C {@M source@M .@M faultwise_provide@M (@M request@C )@M ;@M }@M",
-               {{"C", kCs}, {"M", v.span_of("source")}});
+               {{"C", kCs}, {"M", v.span_of("source").resolved_at(kCs)}});
 }
 
 // ---------------------------------------------------------------------------
@@ -356,7 +347,7 @@ TEST(ExpandHelpers, FieldsPat) {
       {"struct S(u8);", "( _0 )"},
       {"struct S(u8, u16, u32);", "( _0 , _1 , _2 )"},
       {"struct S { a: u8, b: u8 }", "{ a , b }"},
-      {"struct S { r#type: u8, r#b: u8 }", "{ r#type , b }"},
+      {"struct S { r#type: u8, r#b: u8, gen: u8 }", "{ r#type , r#b , r#gen }"},
   };
   for (const auto& c : cases) {
     StructFields s(c.src);
@@ -385,16 +376,22 @@ TEST(ExpandHelpers, OptionTypes) {
       {"<X as Trait>::Option<T>", "T"},
       {"my::Option<&'a str>", "& 'a str"},
       {"Option<Option<T>>", "Option < T >"},
+      // A macro fragment holding an Option, or its parameter.
+      {"⟦ Option<T> ⟧", "T"},
+      {"⟦ ⟦ std::option::Option<⟦ E ⟧> ⟧ ⟧", "E"},
+      {"&⟦ Option<T> ⟧", nullptr},
   };
   for (const auto& c : cases) {
     SourceMap map;
     LexResult lexed = lex(c.ty, map);
     ASSERT_TRUE(lexed.ok()) << c.ty;
-    ParseStream ps = ParseStream::top(*lexed.buffer);
+    std::unique_ptr<Buffer> buf = testing::with_invisible_groups(*lexed.buffer);
+    ASSERT_TRUE(buf) << c.ty;
+    ParseStream ps = ParseStream::top(*buf);
     Result<Type> ty = parse_type(ps);
     ASSERT_TRUE(ty.ok()) << c.ty;
     EXPECT_EQ(type_is_option(ty.value()), c.unoptional != nullptr) << c.ty;
-    EXPECT_EQ(to_text(unoptional_type(ty.value())), c.unoptional ? c.unoptional : lexed_text(c.ty)) << c.ty;
+    EXPECT_EQ(to_text(unoptional_type(ty.value())), c.unoptional ? c.unoptional : to_text(ty.value().range.tokens())) << c.ty;
   }
 }
 

@@ -30,8 +30,8 @@ TEST(Fallback, UnionIsRefusedWithMinimalImpls) {
                         ":: core :: fmt :: Debug , { } ") +
                 kFallbackTail);
   // The report runs from the item's first token to its last.
-  EXPECT_EQ(p.at(out[0].span), "1:1");
-  EXPECT_EQ(p.at(out[7].span), "1:36");  // the brace group, as one tree
+  EXPECT_EQ(p.at(out[0].span), "1:1~call-site");
+  EXPECT_EQ(p.at(out[7].span), "1:36~call-site");  // the brace group, as one tree
   // The item's name keeps its location but resolves at the call site.
   const TokenTree& name = out[out.size() - 2];  // `... Display for U { ... }`
   ASSERT_TRUE(name.is_ident("U"));

@@ -206,14 +206,52 @@ TEST(ExpandShorthand, LeftAsWritten) {
       {"{:?}", "a", "", "{:?}", "", "", "formatting"},
       {"{r#type}", "r#type", "", "{r#type}", "", "", "formatting"},
       {"{_}", "", "", "{_}", "", "", "formatting"},
-      {"{\xc3\xa9}", "a", "", "{\xc3\xa9}", "", "", "formatting"},
       {"{nosuchfield}", "a", "", "{nosuchfield}", "", "", "formatting as_display"},
+      {"{\xc3\xa9}", "a", "", "{\xc3\xa9}", "", "", "formatting as_display"},
       {"{self}", "a", "", "{self}", "", "", "formatting as_display recursion"},
       {"{self:?}", "a", "", "{self:?}", "", "", "formatting"},
       // Malformed strings abandon the rewrite: only `needs_formatting` sticks.
       {"value {", "a", "", "value {", "", "", "formatting"},
       {"{x", "x", "", "{x", "", "", "formatting"},
       {"{x} {x", "x", "", "{x} {x", "", "", "formatting"},
+  });
+}
+
+TEST(ExpandShorthand, NonAsciiNames) {
+  check_table({
+      {"{na\xc3\xafve} {na}", "na\xc3\xafve na", "", "{__display_na\xc3\xafve} {__display_na}",
+       "__display_na\xc3\xafve = na\xc3\xafve . as_display ( ) ; __display_na = na . as_display ( )",
+       "0:Display 1:Display", "formatting as_display"},
+      {"{\xe5\x90\x8d:?}", "\xe5\x90\x8d", "", "{__field_\xe5\x90\x8d:?}",
+       "__field_\xe5\x90\x8d = \xe5\x90\x8d", "0:Debug", "formatting"},
+  });
+}
+
+TEST(ExpandShorthand, CountsNamingFields) {
+  check_table({
+      {"{0:>1$}", "#2", "", "{__field0:>__count1$}", "__field0 = _0 ; __count1 = * _1", "0:Display",
+       "formatting"},
+      {"{0:.1$} {0:1$.1$e}", "#2", "", "{__field0:.__count1$} {__field0:__count1$.__count1$e}",
+       "__field0 = _0 ; __count1 = * _1", "0:Display 0:LowerExp", "formatting"},
+      // Fill, sign, `#` and `0` come before the width; `0$` is a width.
+      {"{0:$>+#01$}", "#2", "", "{__field0:$>+#0__count1$}", "__field0 = _0 ; __count1 = * _1",
+       "0:Display", "formatting"},
+      {"{1:0$}", "#2", "", "{__field1:__count0$}", "__field1 = _1 ; __count0 = * _0", "1:Display",
+       "formatting"},
+      {"{0:\xc3\xa9^5.1$}", "#2", "", "{__field0:\xc3\xa9^5.__count1$}",
+       "__field0 = _0 ; __count1 = * _1", "0:Display", "formatting"},
+      {"{x:>w$.p$}", "x w p", "", "{__field_x:>__count_w$.__count_p$}",
+       "__field_x = x ; __count_w = * w ; __count_p = * p", "0:Display", "formatting"},
+      // An explicit argument, a missing field and `*` stay as written.
+      {"{x:>w$}", "x w", ", w = 3", "{__field_x:>w$}", "__field_x = x", "0:Display", "formatting"},
+      {"{x:>1$} {0:9$}", "x", ", a, 3", "{__field_x:>1$} {0:9$}", "__field_x = x", "0:Display",
+       "formatting"},
+      {"{0:.*}", "#2", ", 3", "error: ambiguous reference to positional arguments by number in a "
+                              "tuple struct; change this to a named argument @ 1:3-1:3"},
+      {"{x:.*}", "x", ", 3, 1.5", "{__field_x:.*}", "__field_x = x", "0:Display", "formatting"},
+      {"{w:>w$}", "w", ", w = 3", "{w:>w$}", "", "", "formatting"},
+      // A count after a placeholder that is no field is still rewritten.
+      {"{y:>w$}", "w", "", "{y:>__count_w$}", "__count_w = * w", "", "formatting"},
   });
 }
 
@@ -321,10 +359,12 @@ TEST(TakePrefix, DigitsAndIdentifiers) {
   EXPECT_EQ(take_int(rest), "123");
   EXPECT_EQ(take_ident(rest), "abc");
   EXPECT_EQ(rest, ":x}");
-  rest = "a_1\xc3\xa9}";
-  EXPECT_EQ(take_ident(rest), "a_1");
+  // Non-ASCII characters are identifier characters, as in the lexer, but
+  // white space (here U+2028) is not.
+  rest = "a_1\xc3\xa9\xe2\x80\xa8}";
+  EXPECT_EQ(take_ident(rest), "a_1\xc3\xa9");
   EXPECT_EQ(take_int(rest), "");
-  EXPECT_EQ(rest, "\xc3\xa9}");
+  EXPECT_EQ(rest, "\xe2\x80\xa8}");
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ TEST(ParamsInScope, IntersectsOnlyThroughPathTypes) {
       {"Self", false},
       {"std::T", false},  // only the first segment names a parameter
       {"Fn(T) -> T", false},
+      // Macro fragments are looked through.
+      {"⟦ T ⟧", true},
+      {"⟦ ⟦ Vec<⟦ T ⟧> ⟧ ⟧", true},
+      {"⟦ &T ⟧", false},
   };
   for (const Case& c : cases) {
     ParsedItem p(std::string("struct S<'a, T, const C: usize> { f: ") + c.type + " }");

@@ -255,6 +255,56 @@ TEST(ParseDeriveInput, InvisibleGroups) {
   EXPECT_EQ(d.fields.fields[1].vis.text(), "pub ( crate )");
 }
 
+// Every place that takes a type, path, bound, lifetime, generic argument or
+// expression takes a macro fragment holding one (`⟦ ... ⟧`, see
+// parsed_item.h), and the item prints back as written.
+TEST(ParseDeriveInput, MacroFragmentsWhereverTheirSyntaxGoes) {
+  const char* items[] = {
+      "struct S<T: ⟦ std::fmt::Display ⟧>(T);",
+      "struct S<T: ?⟦ Sized ⟧ + ⟦ 'static ⟧>(T);",
+      "struct S<T>(T) where T: ⟦ Clone ⟧ + ⟦ ⟦ 'static ⟧ ⟧, ⟦ 'a ⟧: 'b;",
+      "struct S<T>(T) where for<⟦ 'a ⟧> T: Fn(&⟦ 'a ⟧ u8);",
+      "struct S<⟦ 'a ⟧: ⟦ 'b ⟧, 'b>(&⟦ 'a ⟧ str);",
+      "struct S<const N: usize = ⟦ 3 ⟧>;",
+      "struct S { b: B<⟦ Vec<u8> ⟧, ⟦ 1 ⟧, ⟦ -1 ⟧, ⟦ N + 1 ⟧, ⟦ 'a ⟧> }",
+      "struct S { f: <T as ⟦ Trait ⟧>::Out, g: dyn Tr + ⟦ 'a ⟧ }",
+      "struct S(pub(in ⟦ crate::m ⟧) u8, extern ⟦ \"C\" ⟧ fn());",
+  };
+  for (const char* src : items) {
+    testing::ParsedItem p(src);
+    ASSERT_TRUE(p.ok()) << src << ": " << p.failure;
+    std::string plain = src;  // without the marks and the blank inside each
+    for (const std::string& mark : {std::string(testing::kInvisibleOpen) + " ", " " + std::string(testing::kInvisibleClose)})
+      for (std::size_t at; (at = plain.find(mark)) != std::string::npos;) plain.erase(at, mark.size());
+      // Compared without blanks: a mark leaves a punctuation joint or alone.
+    auto unspaced = [](std::string t) { return std::erase(t, ' '), t; };
+    EXPECT_EQ(unspaced(p.item->range.text()), unspaced(Lexed(plain).text())) << src;
+  }
+}
+
+TEST(ParseDeriveInput, MacroFragmentsReadAsWhatTheyHold) {
+  testing::ParsedItem p("struct S<⟦ 'a ⟧, T: ⟦ Tr ⟧> { r: &⟦ 'a ⟧ T, "
+                        "b: B<⟦ 1 ⟧, ⟦ N + 1 ⟧, ⟦ ⟦ 'a ⟧ ⟧, ⟦ T ⟧> }");
+  ASSERT_TRUE(p.ok()) << p.failure;
+  const Generics& g = p.item->generics;
+  ASSERT_EQ(g.params.size(), 2u);
+  EXPECT_EQ(g.params[0].kind, GenericParam::Kind::Lifetime);
+  EXPECT_EQ(g.params[0].ident.text, "a");
+  EXPECT_EQ(g.params[1].decl.text(), "T : Tr");
+  const Type& r = p.item->fields.fields[0].ty;
+  ASSERT_EQ(r.kind, Type::Kind::Reference);
+  ASSERT_TRUE(r.lifetime);
+  EXPECT_EQ(r.lifetime->ident.text, "a");
+  const std::vector<GenericArgument>& args =
+      p.item->fields.fields[1].ty.path.segments[0].arguments.args;
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0].kind, GenericArgument::Kind::Const);
+  EXPECT_EQ(args[1].kind, GenericArgument::Kind::Const);  // an expression, not a type
+  EXPECT_EQ(args[2].kind, GenericArgument::Kind::Lifetime);
+  ASSERT_EQ(args[3].kind, GenericArgument::Kind::Type);
+  EXPECT_EQ(args[3].type->kind, Type::Kind::Group);
+}
+
 TEST(ParseDeriveInput, RejectsWithLocatedErrors) {
   struct Case {
     const char* source;  // « marks the reported token; none: the call site
@@ -276,6 +326,9 @@ TEST(ParseDeriveInput, RejectsWithLocatedErrors) {
       {"struct S { a «u8 }", "expected `:`"},
       {"struct S { a: u8 «b: u8 }", "expected `,`"},
       {"struct S { «type: u8 }", "expected identifier, found keyword `type`"},
+      // Keywords of later editions are names in a 2015-edition crate; the
+      // compiler has already refused them anywhere else.
+      {"struct S { async: u8, await: u8, dyn: u8, try: u8 } «x", "unexpected token"},
       {"struct S { «0: u8 }", "expected identifier"},
       {"struct S { a: «}", "unexpected end of input, expected type"},
       {"struct S { a: Vec<u8 «}", "expected `,` or `>`"},

@@ -8,6 +8,9 @@
 // the token at its end (a group is marked at its opening delimiter, whose
 // position stands for the whole group); the markers are removed before the
 // text is lexed.
+//
+// What the lexer cannot write, an invisible group as a `macro_rules!`
+// fragment arrives, is written `⟦ ... ⟧` (each mark a word of its own).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +30,35 @@ namespace fw::testing {
 
 inline constexpr std::string_view kStartMark = "\u00ab";  // «
 inline constexpr std::string_view kEndMark = "\u00bb";    // »
+inline constexpr std::string_view kInvisibleOpen = "\u27e6";   // ⟦
+inline constexpr std::string_view kInvisibleClose = "\u27e7";  // ⟧
+
+// A copy of `in` in which the words `⟦` and `⟧` open and close invisible
+// groups; null when they do not balance.
+inline std::unique_ptr<Buffer> with_invisible_groups(const Buffer& in) {
+  auto out = std::make_unique<Buffer>();
+  for (std::uint32_t i = 0; i < in.end(); ++i) {
+    const Entry& e = in[i];
+    switch (e.kind) {
+      case Entry::Kind::Ident:
+        if (e.text == kInvisibleOpen) {
+          out->push_open(Delimiter::None, e.span, e.span, e.span);
+        } else if (e.text == kInvisibleClose) {
+          out->push_close();
+        } else {
+          out->push_ident(e.text, e.raw, e.span);
+        }
+        break;
+      case Entry::Kind::Punct: out->push_punct(e.text[0], e.spacing, e.span); break;
+      case Entry::Kind::Literal: out->push_literal(e.text, e.span); break;
+      case Entry::Kind::Open: out->push_open(e.delimiter, e.span, e.span_open, e.span_close); break;
+      case Entry::Kind::Close: out->push_close(); break;
+      case Entry::Kind::End: break;
+    }
+  }
+  if (!out->finish()) return nullptr;
+  return out;
+}
 
 struct Marked {
   std::string source;  // without the markers
@@ -67,6 +99,15 @@ struct Lexed {
       failure = "lex: " + r.error;
       buf = std::make_unique<Buffer>();
       buf->finish();
+    }
+    if (!buf) return;
+    if (src.find(kInvisibleOpen) != std::string_view::npos) {
+      buf = with_invisible_groups(*buf);
+      if (!buf) {
+        failure = "unbalanced invisible groups";
+        buf = std::make_unique<Buffer>();
+        buf->finish();
+      }
     }
   }
 

@@ -113,6 +113,10 @@ TEST(FieldRoles, TypeIsBacktrace) {
       {"(Backtrace,)", false},
       {"[Backtrace; 1]", false},
       {"Box<Backtrace>", false},
+      // A macro fragment is looked through, however deeply wrapped.
+      {"⟦ std::backtrace::Backtrace ⟧", true},
+      {"⟦ ⟦ Backtrace ⟧ ⟧", true},
+      {"Option<⟦ Backtrace ⟧>", false},
   };
   for (const auto& [ty, expected] : cases) {
     SCOPED_TRACE(ty);

@@ -50,14 +50,17 @@ TEST(ErrorReport, RendersEightTreesPerMessageAtStartAndEnd) {
   TokenStream ts = r.render();
   EXPECT_EQ(to_text(ts), ":: core :: compile_error ! { \"bad \\\"thing\\\" \\\\ here\" }");
   ASSERT_EQ(ts.size(), 8u);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(ts[i].span, Span::of(1)) << i;
-  EXPECT_EQ(ts[7].span, Span::of(2));
+  // Located at the report's ends, resolved at the call site whatever
+  // edition wrote the tokens.
+  const Span cs = Span::call_site();
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(ts[i].span, Span::of(1).resolved_at(cs)) << i;
+  EXPECT_EQ(ts[7].span, Span::of(2).resolved_at(cs));
   ASSERT_EQ(ts[7].stream.size(), 1u);
   EXPECT_EQ(ts[7].stream[0].text, "bad \"thing\" \\ here");  // the value, escaped by the host
-  EXPECT_EQ(ts[7].stream[0].span, Span::of(2));
+  EXPECT_EQ(ts[7].stream[0].span, Span::of(2).resolved_at(cs));
 
   ErrorReport one = ErrorReport::at(Span::of(3), "x");
-  for (const TokenTree& t : one.render()) EXPECT_EQ(t.span, Span::of(3));
+  for (const TokenTree& t : one.render()) EXPECT_EQ(t.span.loc, 3u);
 }
 
 TEST(Buffer, RebuildsRangesAndSpansGroupsWhole) {

@@ -45,7 +45,9 @@ TEST(IdentUnraw, ToLocal) {
   };
   const Case cases[] = {
       {"r#type", "r#type@call"},    {"type", "r#type@call"},   {"r#match", "r#match@call"},
-      {"r#value", "value@written"}, {"value", "value@written"},
+      {"r#value", "r#value@written"}, {"value", "value@written"},
+      // `gen` is reserved by edition 2024 only.
+      {"gen", "r#gen@call"},        {"r#gen", "r#gen@call"},
       {"self", "self@written"},     {"r#self", "self@written"}, {"crate", "crate@written"},
       {"r#crate", "crate@written"}, {"Self", "Self@written"},  {"super", "super@written"},
       {"_", "_@written"},
@@ -157,7 +159,7 @@ TEST(MemberUnraw, DisplaySpanAndTokens) {
   EXPECT_EQ(t.span, Span::call_site());
 
   TokenTree v = MemberUnraw::named(ident("r#value")).to_token();
-  EXPECT_EQ(to_text(v), "value");
+  EXPECT_EQ(to_text(v), "r#value");
   EXPECT_EQ(v.span, kWritten);
 }
 

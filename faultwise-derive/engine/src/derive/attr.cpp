@@ -8,6 +8,7 @@
 #include "builder/quote.h"
 #include "derive/messages.h"
 #include "syntax/literal.h"
+#include "derive/unraw.h"
 #include "syntax/parse.h"
 
 namespace fw {
@@ -54,8 +55,12 @@ IndexError read_index(std::string_view text, std::uint32_t& out) {
   return IndexError::None;
 }
 
+// `.0` becomes the local of field 0, located at the `.0` as written and
+// resolved where the generators bind it (positional fields are bound at the
+// call site), so that a message written in another macro context still
+// finds it.
 TokenTree index_ident(std::uint32_t index, Span span) {
-  return TokenTree::ident("_" + std::to_string(index), span);
+  return positional_local(index, span.resolved_at(Span::call_site())).token();
 }
 
 // `.A.B` read by the tokenizer as `.` and the float `A.B`: both pieces
@@ -189,9 +194,9 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
   if (input.peek_ident("transparent")) {
     TransparentMarker marker{&attr, next.span};
     input.bump();
-    FW_TRY(input.expect_end());
     if (attrs.transparent)
       return ErrorReport::spanning(attr.range, "duplicate #[error(transparent)] attribute");
+    FW_TRY(input.expect_end());
     attrs.transparent = marker;
     return success();
   }
@@ -203,8 +208,8 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
     Fmt fmt;
     fmt.attribute = &attr;
     FW_ASSIGN(fmt.path, parse_expr_path(input));
-    FW_TRY(input.expect_end());
     if (attrs.fmt) return ErrorReport::spanning(attr.range, "duplicate #[error(fmt = ...)] attribute");
+    FW_TRY(input.expect_end());
     attrs.fmt = std::move(fmt);
     return success();
   }

@@ -15,6 +15,11 @@ TokenStream impl_enum(Enum input);
 // Shared pieces of the generators.
 inline constexpr Span kCallSite = Span::call_site();
 inline TokenTree call_site_word(const char* text) { return TokenTree::ident(text, kCallSite); }
+// A user token's location with call-site name resolution: generated code
+// quoted at an attribute or field (for the location of its errors) must
+// still find `self`, its own locals and `::core` / `::faultwise` as code
+// written at the derive does, whatever macro or edition wrote that token.
+inline Span located_at(Span user) { return user.resolved_at(kCallSite); }
 Ident call_site_ident(const Ident& ident);
 TokenStream fields_pat(const std::vector<Field>& fields);
 TokenStream use_as_display(bool needs_as_display);

@@ -15,10 +15,7 @@ namespace fw {
 namespace {
 
 // The name that `fields_pat` binds for a field.
-TokenTree local_name(const Field& field) {
-  if (field.member.is_named()) return field.member.ident().to_local().token();
-  return TokenTree::ident("_" + std::to_string(field.member.index()), field.member.span());
-}
+TokenTree local_name(const Field& field) { return field.member.local().token(); }
 
 TokenStream source_arm(const Variant& v, const Ident& item, InferredBounds& error_bounds) {
   if (v.attrs.transparent && !v.fields.empty()) {
@@ -32,7 +29,7 @@ TokenStream source_arm(const Variant& v, const Ident& item, InferredBounds& erro
                   {"VARIANT_IDENT", v.ident.token()},
                   {"ONLY_MEMBER", only.member.to_token()},
                   {"TRANSPARENT_SOURCE",
-                   quote(v.attrs.transparent->span,
+                   quote(located_at(v.attrs.transparent->span),
                          ":: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) )")}});
   }
   if (const Field* source = source_field(v.fields)) {
@@ -57,7 +54,7 @@ TokenStream source_arm(const Variant& v, const Ident& item, InferredBounds& erro
 // Asks the arm's `source` binding to provide; the binding and `request`
 // stay at the call site, the rest points at the source field.
 TokenStream source_provide(const Field& source, const TokenTree& request) {
-  const Span at = source.member.span();
+  const Span at = located_at(source.member.span());
   const TokenTree binding = call_site_word("source");
   if (type_is_option(*source.ty))
     return quote(at,

@@ -24,12 +24,7 @@ TokenStream fields_pat(const std::vector<Field>& fields) {
   const bool named = fields.front().member.is_named();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) inner.push_back(TokenTree::punct(',', Spacing::Alone, Span::call_site()));
-    const MemberUnraw& m = fields[i].member;
-    if (named) {
-      inner.push_back(m.to_token());
-    } else {
-      inner.push_back(TokenTree::ident("_" + std::to_string(m.index()), m.span()));
-    }
+    inner.push_back(fields[i].member.local().token());
   }
   return {TokenTree::group(named ? Delimiter::Brace : Delimiter::Parenthesis, std::move(inner),
                            Span::call_site())};
@@ -101,7 +96,7 @@ TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
   TokenStream out = quote(cs,
                           "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
                           "clippy :: needless_lifetimes , ) ]");
-  quote_into(out, from_span,
+  quote_into(out, located_at(from_span),
              "# [ automatically_derived ] impl IMPL_GENERICS :: core :: convert :: From < FROM_TYPE > "
              "for ITEM_IDENT TY_GENERICS WHERE_CLAUSE { FROM_FUNCTION }",
              {{"IMPL_GENERICS", split.impl_generics},
@@ -113,7 +108,8 @@ TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
   return out;
 }
 
-const Type* type_parameter_of_option(const Type& ty) {
+const Type* type_parameter_of_option(const Type& written) {
+  const Type& ty = unwrap_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const PathSegment& last = ty.path.segments.back();
   if (last.ident.raw || last.ident.text != "Option") return nullptr;

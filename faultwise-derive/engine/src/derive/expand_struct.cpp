@@ -20,7 +20,7 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
     if (only.contains_generic)
       error_bounds.insert(only.ty->range.tokens(),
                           quote(kCallSite, ":: faultwise :: __private :: Error"));
-    return quote(s.attrs.transparent->span,
+    return quote(located_at(s.attrs.transparent->span),
                  ":: faultwise :: __private :: Error :: source ( self . ONLY_MEMBER . as_dyn_error ( ) )",
                  {{"ONLY_MEMBER", only.member.to_token()}});
   }
@@ -30,7 +30,7 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
                           quote(kCallSite, ":: faultwise :: __private :: Error + 'static"));
     TokenStream as_ref;
     if (type_is_option(*source->ty)) as_ref = quote(source->member.span(), ". as_ref ( ) ?");
-    TokenStream dyn_error = quote(source_span(*source),
+    TokenStream dyn_error = quote(located_at(source_span(*source)),
                                   "self . SOURCE_MEMBER AS_REF . as_dyn_error ( )",
                                   {{"SOURCE_MEMBER", source->member.to_token()},
                                    {"AS_REF", std::move(as_ref)}});
@@ -62,11 +62,12 @@ TokenStream struct_provide_method(const Struct& s) {
   if (const Field* source = source_field(s.fields)) {
     TokenStream source_provide =
         type_is_option(*source->ty)
-            ? quote(source->member.span(),
+            ? quote(located_at(source->member.span()),
                     "if let :: core :: option :: Option :: Some ( source ) = & self . SOURCE_MEMBER "
                     "{ source . faultwise_provide ( request ) ; }",
                     {{"SOURCE_MEMBER", source->member.to_token()}, {"request", request}})
-            : quote(source->member.span(), "self . SOURCE_MEMBER . faultwise_provide ( request ) ;",
+            : quote(located_at(source->member.span()),
+                    "self . SOURCE_MEMBER . faultwise_provide ( request ) ;",
                     {{"SOURCE_MEMBER", source->member.to_token()}, {"request", request}});
     // One field holding both roles is asked once, as the source.
     TokenStream self_provide;

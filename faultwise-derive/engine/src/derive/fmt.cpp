@@ -25,6 +25,32 @@ namespace {
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The byte length of the non-ASCII white space (U+0085, U+200E, U+200F,
+// U+2028, U+2029) at the start of `s`, or 0.
+std::size_t unicode_space_at(std::string_view s) {
+  auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  if (byte(0) == 0xC2 && byte(1) == 0x85) return 2;
+  if (byte(0) == 0xE2 && byte(1) == 0x80 &&
+      (byte(2) == 0x8E || byte(2) == 0x8F || byte(2) == 0xA8 || byte(2) == 0xA9))
+    return 3;
+  return 0;
+}
+
+// Identifier characters as the lexer reads them: ASCII letters, digits and
+// `_`, and every non-ASCII character but white space. A name the compiler
+// would refuse cannot be a field's, so it is left for the formatting macro
+// whichever way it is split.
+bool is_ident_byte(std::string_view s, std::size_t i) {
+  const char c = s[i];
+  if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '_') return true;
+  if (static_cast<unsigned char>(c) < 0x80) return false;
+  // A continuation byte belongs to the character already taken.
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80 || unicode_space_at(s.substr(i)) == 0;
+}
+bool starts_ident(std::string_view s) {
+  return !s.empty() && !is_ascii_digit(s[0]) && is_ident_byte(s, 0);
+}
+
 // An identifier `=` that is not the start of `==`, at `input`.
 bool peek_name_eq(const ParseStream& input) {
   if (input.peek().kind != Entry::Kind::Ident) return false;
@@ -50,6 +76,62 @@ Trait trait_of_spec(std::string_view spec) {
 
 IdentUnraw make_ident(std::string text, Span span) {
   return IdentUnraw(Ident{std::move(text), false, span});
+}
+
+// `spec` (from its `:`, without the `}`) with each width and precision
+// written as a parameter (`N$`, `name$`) replaced by what `local(text)`
+// gives for it, when it gives something. The grammar is the formatting
+// macro's: [[fill]align][sign]['#']['0'][width]['.' precision][type].
+template <class Local>
+Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
+  auto at = [&](std::size_t k) { return k < spec.size() ? spec[k] : '\0'; };
+  auto is_align = [](char c) { return c == '<' || c == '^' || c == '>'; };
+  std::size_t i = 1;
+  std::size_t fill = 1;  // the fill is any one character, in UTF-8
+  while (1 + fill < spec.size() && (static_cast<unsigned char>(spec[1 + fill]) & 0xC0) == 0x80) ++fill;
+  if (spec.size() > 1 && is_align(at(1 + fill))) {
+    i = 2 + fill;
+  } else if (is_align(at(1))) {
+    i = 2;
+  }
+  if (at(i) == '+' || at(i) == '-') ++i;
+  if (at(i) == '#') ++i;
+  if (at(i) == '0' && at(i + 1) != '$') ++i;
+  std::string out(spec.substr(0, i));
+  // A count: a parameter is rewritten, a literal number copied; anything
+  // else (the type) is left in place.
+  auto count = [&]() -> Status {
+    std::string_view tail = spec.substr(i);
+    const bool number = !tail.empty() && is_ascii_digit(tail[0]);
+    if (!number && !starts_ident(tail)) return success();
+    std::string_view text = number ? take_int(tail) : take_ident(tail);
+    const bool parameter = !tail.empty() && tail[0] == '$';
+    if (!parameter && !number) return success();
+    std::optional<std::string> renamed;
+    if (parameter) {
+      FW_ASSIGN(renamed, local(text));
+    }
+    out += renamed ? *renamed : std::string(text);
+    i += text.size();
+    if (parameter) {
+      out += '$';
+      ++i;
+    }
+    return success();
+  };
+  FW_TRY(count());
+  if (at(i) == '.') {
+    out += '.';
+    ++i;
+    if (at(i) == '*') {
+      out += '*';
+      ++i;
+    } else {
+      FW_TRY(count());
+    }
+  }
+  out += spec.substr(i);
+  return out;
 }
 
 }  // namespace
@@ -145,7 +227,7 @@ std::string_view take_int(std::string_view& rest) {
 
 std::string_view take_ident(std::string_view& rest) {
   std::size_t n = 0;
-  while (n < rest.size() && (is_ascii_alpha(rest[n]) || is_ascii_digit(rest[n]) || rest[n] == '_')) ++n;
+  while (n < rest.size() && is_ident_byte(rest, n)) ++n;
   std::string_view taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
@@ -176,6 +258,77 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
   bool as_display = false;
   bool displays_self = false;
 
+  auto ambiguous = [&]() {
+    return ErrorReport::spanning(*explicit_args.first_positional,
+                                 std::string("ambiguous reference to positional arguments by number in a ") +
+                                     container_kind_text(kind) + "; change this to a named argument");
+  };
+  // The member a placeholder or a count names: a number (false when out of
+  // range) or an identifier; `explicit_name` when an explicit argument of
+  // that name takes precedence.
+  auto read_member = [&](std::string_view text, MemberUnraw& member, bool& explicit_name) {
+    explicit_name = false;
+    if (is_ascii_digit(text[0])) {
+      std::uint64_t n = 0;
+      for (char c : text)
+        if ((n = n * 10 + static_cast<std::uint64_t>(c - '0')) > UINT32_MAX) return false;
+      member = MemberUnraw::unnamed(static_cast<std::uint32_t>(n), span);
+      return true;
+    }
+    IdentUnraw ident = make_ident(std::string(text), span);
+    explicit_name = explicit_args.explicit_names.count(ident) != 0;
+    member = MemberUnraw::named(std::move(ident));
+    return true;
+  };
+  // Binds a fresh local (`prefix` and the member, one more `_` in front
+  // while an explicit argument has that name) to `wrap(field's local)`,
+  // once per name, and returns its text.
+  auto bind_local = [&](std::string local, const MemberUnraw& member, std::uint32_t position,
+                        auto&& wrap) {
+    if (member.is_named()) {
+      local += "_" + member.ident().bare();
+    } else {
+      local += std::to_string(member.index());
+    }
+    while (explicit_args.explicit_names.count(make_ident(local, span)) != 0) local = "_" + local;
+    IdentUnraw local_ident = make_ident(local, span);
+    if (bound.insert(local_ident).second) {
+      // Located at the format string, resolved where fields_pat binds it.
+      Ident binding = fields[position].member.local();
+      binding.span = span.resolved_at(binding.span);
+      bindings.emplace_back(local_ident.to_local(), wrap(binding.token()));
+    }
+    return local;
+  };
+  // A width or precision written `N$` or `name$` that names a field is
+  // rewritten like a placeholder, to a local bound to the field's value
+  // (the formatting macro wants a `usize`, not a reference to one).
+  auto count_local = [&](std::string_view text) -> Result<std::optional<std::string>> {
+    MemberUnraw member;
+    bool explicit_name = false;
+    if (!read_member(text, member, explicit_name) || explicit_name) return std::optional<std::string>();
+    if (!member.is_named() && !all_named && explicit_args.first_positional) return ambiguous();
+    auto found = positions.find(member);
+    if (found == positions.end()) return std::optional<std::string>();
+    return std::optional<std::string>(bind_local("__count", member, found->second, [](TokenTree b) {
+      return quote(Span::call_site(), "* BINDING", {{"BINDING", std::move(b)}});
+    }));
+  };
+  // Copies the spec at the start of `rest` (up to its `}`) to the output
+  // with its counts rewritten, when it has a count written with `$`;
+  // otherwise it stays for the next pass of the loop to copy.
+  auto copy_spec_with_counts = [&]() -> Status {
+    const std::size_t close = rest.find('}');
+    if (close == std::string_view::npos || rest[0] != ':') return success();
+    const std::string_view spec = rest.substr(0, close);
+    if (spec.find('$') == std::string_view::npos || spec.find('{') != std::string_view::npos)
+      return success();
+    FW_ASSIGN(std::string written, rewrite_counts(spec, count_local));
+    out += written;
+    rest.remove_prefix(close);
+    return success();
+  };
+
   for (;;) {
     std::size_t brace = rest.find('{');
     if (brace == std::string_view::npos) {
@@ -194,33 +347,24 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
     if (rest.empty()) return success();
 
     MemberUnraw member;
-    char first = rest[0];
-    if (is_ascii_digit(first)) {
+    bool explicit_name = false;
+    if (is_ascii_digit(rest[0])) {
       std::string_view digits = take_int(rest);
-      if (!all_named && explicit_args.first_positional) {
-        return ErrorReport::spanning(*explicit_args.first_positional,
-                                     std::string("ambiguous reference to positional arguments by number in a ") +
-                                         container_kind_text(kind) + "; change this to a named argument");
-      }
-      std::uint64_t n = 0;
-      for (char c : digits) {
-        n = n * 10 + static_cast<std::uint64_t>(c - '0');
-        if (n > UINT32_MAX) return success();
-      }
-      member = MemberUnraw::unnamed(static_cast<std::uint32_t>(n), span);
-    } else if (is_ascii_alpha(first) || first == '_') {
+      if (!all_named && explicit_args.first_positional) return ambiguous();
+      if (!read_member(digits, member, explicit_name)) return success();
+    } else if (starts_ident(rest)) {
       if (rest.starts_with("r#")) continue;
       std::string_view name = take_ident(rest);
       if (name == "_") {
         out += '_';
         continue;
       }
-      IdentUnraw ident = make_ident(std::string(name), span);
-      if (explicit_args.explicit_names.count(ident) != 0) {
+      read_member(name, member, explicit_name);
+      if (explicit_name) {
         out += name;
+        FW_TRY(copy_spec_with_counts());
         continue;
       }
-      member = MemberUnraw::named(std::move(ident));
     } else {
       continue;
     }
@@ -236,35 +380,21 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
     auto found = positions.find(member);
     if (found == positions.end()) {
       out += member.display();
+      FW_TRY(copy_spec_with_counts());
       continue;
     }
     const std::uint32_t position = found->second;
     field_traits.emplace(position, trait);
 
-    std::string local = bare ? "__display" : trait == Trait::Pointer ? "__pointer" : "__field";
-    if (member.is_named()) {
-      local += "_" + member.ident().bare();
-    } else {
-      local += std::to_string(member.index());
-    }
-    while (explicit_args.explicit_names.count(make_ident(local, span)) != 0) local = "_" + local;
-    IdentUnraw local_ident = make_ident(local, span);
-    out += local;
-
-    if (!bound.insert(local_ident).second) continue;
-    Ident binding = member.is_named() ? member.ident().to_local()
-                                      : Ident{"_" + std::to_string(member.index()), false, span};
-    binding.span = span.resolved_at(fields[position].member.span());
-    TokenStream wrapped;
-    if (bare) {
-      wrapped = quote(span, "BINDING . as_display ( )", {{"BINDING", binding.token()}});
-    } else if (trait == Trait::Pointer) {
-      wrapped = quote(Span::call_site(), ":: faultwise :: __private :: Var ( BINDING )",
-                      {{"BINDING", binding.token()}});
-    } else {
-      wrapped.push_back(binding.token());
-    }
-    bindings.emplace_back(local_ident.to_local(), std::move(wrapped));
+    const char* prefix = bare ? "__display" : trait == Trait::Pointer ? "__pointer" : "__field";
+    out += bind_local(prefix, member, position, [&](TokenTree b) {
+      if (bare) return quote(span, "BINDING . as_display ( )", {{"BINDING", std::move(b)}});
+      if (trait == Trait::Pointer)
+        return quote(Span::call_site(), ":: faultwise :: __private :: Var ( BINDING )",
+                     {{"BINDING", std::move(b)}});
+      return TokenStream{std::move(b)};
+    });
+    FW_TRY(copy_spec_with_counts());
   }
 
   display.format_string = LitStr{std::move(out), span};

@@ -13,10 +13,12 @@ bool ParamsInScope::intersects(const Type& ty) const {
   return found;
 }
 
-// Only path types are looked into: a parameter hidden behind a reference,
-// tuple or trait object does not make the field generic. The parser bounds
-// the nesting of types, so this recursion is bounded too.
-void crawl(const ParamsInScope& in_scope, const Type& ty, bool& found) {
+// Only path types are looked into (through macro fragments): a parameter
+// hidden behind a reference, tuple or trait object does not make the field
+// generic. The parser bounds the nesting of types, so this recursion is
+// bounded too.
+void crawl(const ParamsInScope& in_scope, const Type& written, bool& found) {
+  const Type& ty = unwrap_groups(written);
   if (ty.kind != Type::Kind::Path) return;
   if (ty.qself) {
     if (ty.qself->ty) crawl(in_scope, *ty.qself->ty, found);

@@ -44,9 +44,10 @@ const Field* distinct_backtrace_field(const std::vector<Field>& fields) {
   return distinct_backtrace_field(backtrace_field(fields), from_field(fields));
 }
 
-// Looks through nothing: `&Backtrace`, `(Backtrace)` and `Option<Backtrace>`
+// Looks through macro fragments only: `&Backtrace`, `(Backtrace)` and `Option<Backtrace>`
 // are not backtraces, whatever the leading path segments say.
-bool type_is_backtrace(const Type& ty) {
+bool type_is_backtrace(const Type& written) {
+  const Type& ty = unwrap_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return false;
   const PathSegment& last = ty.path.segments.back();
   return !last.ident.raw && last.ident.text == "Backtrace" &&

@@ -18,6 +18,12 @@ bool has_raw_form(std::string_view text) {
   return true;
 }
 
+// A keyword in at least one edition: the reserved words, and `gen`, which
+// only edition 2024 reserves (the parser reads it as an identifier).
+bool is_keyword_in_some_edition(std::string_view text) {
+  return is_reserved_word(text) || text == "gen";
+}
+
 }  // namespace
 
 Result<IdentUnraw> IdentUnraw::parse(ParseStream& ps) {
@@ -26,8 +32,8 @@ Result<IdentUnraw> IdentUnraw::parse(ParseStream& ps) {
 }
 
 Ident IdentUnraw::to_local() const {
-  Ident local{ident_.text, false, ident_.span};
-  if (is_reserved_word(local.text) && has_raw_form(local.text)) {
+  Ident local{ident_.text, ident_.raw && has_raw_form(ident_.text), ident_.span};
+  if (is_keyword_in_some_edition(local.text) && has_raw_form(local.text)) {
     local.raw = true;
     local.span = Span::call_site();
   }
@@ -47,6 +53,15 @@ std::string MemberUnraw::display() const {
 TokenTree MemberUnraw::to_token() const {
   if (is_named()) return ident().to_local().token();
   return TokenTree::unsuffixed(index(), std::get<1>(v_).span);
+}
+
+Ident MemberUnraw::local() const {
+  if (is_named()) return ident().to_local();
+  return positional_local(index(), span());
+}
+
+Ident positional_local(std::uint32_t index, Span span) {
+  return Ident{"_" + std::to_string(index), false, span};
 }
 
 bool operator==(const MemberUnraw& a, const MemberUnraw& b) {

@@ -28,9 +28,10 @@ class IdentUnraw {
   Span span() const { return ident_.span; }
   void set_span(Span s) { ident_.span = s; }
 
-  // An identifier usable as a local variable name: the plain name with the
-  // written span, or the raw form at the call site for a reserved word
-  // (except `_`, `super`, `self`, `Self`, `crate`, which have no raw form).
+  // An identifier usable as a local variable name: the name as written with
+  // its span (raw stays raw), or the raw form at the call site for a word
+  // that is a keyword in some edition (except `_`, `super`, `self`, `Self`,
+  // `crate`, which have no raw form).
   Ident to_local() const;
 
   // Equality with another IdentUnraw compares bare texts; with a text it
@@ -62,6 +63,9 @@ class MemberUnraw {
   // Named: the identifier given by to_local(); positional: an unsuffixed
   // integer literal with the index's span.
   TokenTree to_token() const;
+  // The local the generators bind this field to: to_local() of a name, or
+  // positional_local of an index.
+  Ident local() const;
 
   friend bool operator==(const MemberUnraw& a, const MemberUnraw& b);
   bool equals_text(std::string_view written) const { return is_named() && ident().equals_text(written); }
@@ -74,6 +78,9 @@ class MemberUnraw {
   };
   std::variant<IdentUnraw, Index> v_;
 };
+
+// `_0`, `_1`, ...: the local bound to a positional field.
+Ident positional_local(std::uint32_t index, Span span);
 
 struct MemberUnrawHash {
   std::size_t operator()(const MemberUnraw& m) const { return m.hash(); }

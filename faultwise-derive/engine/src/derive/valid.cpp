@@ -201,6 +201,9 @@ bool contains_non_static_lifetime(const Type& ty) {
         }
         break;
       }
+      case Type::Kind::Group:
+        if (t->elem) pending.push_back(t->elem.get());
+        break;
       case Type::Kind::Reference:
         if (t->lifetime && !(t->lifetime->ident.text == "static" && !t->lifetime->ident.raw)) {
           return true;

@@ -87,6 +87,15 @@ struct Type {
   std::vector<TypePtr> elems;
 };
 
+// The type a macro fragment (`$t:ty`) holds, however deeply wrapped: every
+// question asked of a type looks through the invisible groups, while the
+// tokens re-emitted keep them.
+inline const Type& unwrap_groups(const Type& ty) {
+  const Type* t = &ty;
+  while (t->kind == Type::Kind::Group && t->elem) t = t->elem.get();
+  return *t;
+}
+
 // `#[...]`, `#![...]`.
 struct Attribute {
   enum class Meta { Path, List, NameValue };

@@ -135,11 +135,13 @@ Result<Attribute> parse_attribute(ParseStream& ps) {
   return attr;
 }
 
-// `= default` of a const parameter: a block, an identifier, or a literal
-// with an optional `-`.
+// `= default` of a const parameter: a block, an identifier, a literal
+// with an optional `-`, or a macro fragment holding one.
 Status parse_const_default(ParseStream& ps) {
   const Entry& e = ps.peek();
-  if ((e.kind == Entry::Kind::Open && e.delimiter == Delimiter::Brace) ||
+  // An invisible group is a `$x:literal` or `$e:expr`.
+  if ((e.kind == Entry::Kind::Open &&
+       (e.delimiter == Delimiter::Brace || e.delimiter == Delimiter::None)) ||
       e.kind == Entry::Kind::Literal || e.kind == Entry::Kind::Ident) {
     ps.bump();
     return success();
@@ -217,8 +219,8 @@ Result<FieldList> parse_fields(ParseStream& ps) {
   FieldList fields;
   const bool named = ps.peek_group(Delimiter::Brace);
   fields.kind = named ? FieldList::Kind::Named : FieldList::Kind::Unnamed;
-  ParseStream c = ps.group_contents();
-  while (!c.eof()) {
+  ParseStream contents = ps.group_contents();
+  FW_TRY(detail::parse_list(contents, detail::ListEnd::Group, [&](ParseStream& c) -> Status {
     const std::uint32_t field_start = c.pos();
     FieldNode field;
     FW_ASSIGN(field.attrs, parse_outer_attrs(c));
@@ -230,9 +232,8 @@ Result<FieldList> parse_fields(ParseStream& ps) {
     }
     field.range = c.since(field_start);
     fields.fields.push_back(std::move(field));
-    if (c.eof()) break;
-    FW_TRY(expect_punct(c, ','));
-  }
+    return success();
+  }));
   ps.bump();
   fields.range = ps.since(start);
   return fields;
@@ -247,8 +248,8 @@ FieldList unit_fields(const ParseStream& ps) {
 
 Result<std::vector<VariantNode>> parse_variants(ParseStream& ps) {
   std::vector<VariantNode> variants;
-  ParseStream c = ps.group_contents();
-  while (!c.eof()) {
+  ParseStream contents = ps.group_contents();
+  FW_TRY(detail::parse_list(contents, detail::ListEnd::Group, [&](ParseStream& c) -> Status {
     const std::uint32_t start = c.pos();
     VariantNode v;
     FW_ASSIGN(v.attrs, parse_outer_attrs(c));
@@ -271,9 +272,8 @@ Result<std::vector<VariantNode>> parse_variants(ParseStream& ps) {
     }
     v.range = c.since(start);
     variants.push_back(std::move(v));
-    if (c.eof()) break;
-    FW_TRY(expect_punct(c, ','));
-  }
+    return success();
+  }));
   ps.bump();
   return variants;
 }
@@ -306,9 +306,25 @@ bool is_reserved_word(std::string_view text) {
 
 namespace detail {
 
+namespace {
+
+// The keywords of edition 2018 on, which a 2015-edition crate uses as
+// names. The derive does not know the crate's edition, but the compiler
+// has read the item before the derive sees it: where one of these stands
+// as a name, it is one.
+bool is_edition_keyword(std::string_view text) {
+  return text == "async" || text == "await" || text == "dyn" || text == "try";
+}
+
+bool is_name(const Entry& e) {
+  return e.raw || !is_reserved_word(e.text) || is_edition_keyword(e.text);
+}
+
+}  // namespace
+
 bool peek_plain_ident(const ParseStream& ps) {
   const Entry& e = ps.peek();
-  return e.kind == Entry::Kind::Ident && (e.raw || !is_reserved_word(e.text));
+  return e.kind == Entry::Kind::Ident && is_name(e);
 }
 
 bool peek_segment_ident(const ParseStream& ps) {
@@ -321,8 +337,7 @@ bool peek_segment_ident(const ParseStream& ps) {
 Result<Ident> parse_plain_ident(ParseStream& ps) {
   const Entry& e = ps.peek();
   if (e.kind != Entry::Kind::Ident) return ps.error("expected identifier");
-  if (!e.raw && is_reserved_word(e.text))
-    return ps.error("expected identifier, found keyword `" + e.text + "`");
+  if (!is_name(e)) return ps.error("expected identifier, found keyword `" + e.text + "`");
   Ident id = ident_of(e);
   ps.bump();
   return id;
@@ -342,9 +357,10 @@ Result<Lifetime> parse_lifetime(ParseStream& ps) {
   if (!peek_lifetime(ps)) return ps.error("expected lifetime");
   const std::uint32_t start = ps.pos();
   Lifetime lt;
-  ps.bump();
-  lt.ident = ident_of(ps.peek());
-  ps.bump();
+  // The name follows the `'`, inside the group when the lifetime is wrapped.
+  const ParseStream at = ps.peek_group(Delimiter::None) ? detail::invisible_contents(ps) : ps;
+  lt.ident = ident_of(at.peek_raw(1));
+  detail::bump_lifetime(ps);
   lt.range = ps.since(start);
   return lt;
 }
@@ -365,16 +381,11 @@ Result<Generics> parse_generics(ParseStream& ps) {
   Generics generics;
   if (ps.peek_punct('<')) {
     ps.bump();
-    while (!ps.peek_punct('>')) {
-      FW_ASSIGN(GenericParam param, parse_generic_param(ps));
+    FW_TRY(detail::parse_list(ps, detail::ListEnd::Angle, [&](ParseStream& c) -> Status {
+      FW_ASSIGN(GenericParam param, parse_generic_param(c));
       generics.params.push_back(std::move(param));
-      if (ps.peek_punct(',')) {
-        ps.bump();
-      } else if (!ps.peek_punct('>')) {
-        return ps.error_expected_punct("expected `,` or `>`");
-      }
-    }
-    ps.bump();
+      return success();
+    }));
   }
   generics.params_range = ps.since(start);
   return generics;

@@ -22,17 +22,66 @@ inline bool peek_colon2(const ParseStream& ps) { return ps.peek_punct_seq("::");
 inline bool peek_single_colon(const ParseStream& ps) {
   return ps.peek_punct(':') && !peek_colon2(ps);
 }
-// `'` followed by a name.
-inline bool peek_lifetime(const ParseStream& ps) {
-  return ps.peek_punct('\'') && ps.peek_raw(1).kind == Entry::Kind::Ident;
+// A fragment that `macro_rules!` substitutes (`$t:ty`, `$p:path`,
+// `$l:lifetime`, `$x:literal`, `$e:expr`) reaches the derive as an invisible
+// group. Wherever the grammar takes such a piece, a group holding one is
+// read as that piece and re-emitted whole, so its spans stay the user's.
+
+// The contents of the invisible group at the current position, looking
+// through groups that are all of their parent's contents.
+inline ParseStream invisible_contents(const ParseStream& ps) {
+  ParseStream c = ps.group_contents();
+  while (c.peek_group(Delimiter::None) && c.buffer().skip(c.pos()) == c.end_pos())
+    c = c.group_contents();
+  return c;
 }
+
+// `'` followed by a name, at the current position of `c`.
+inline bool peek_bare_lifetime(const ParseStream& c) {
+  return c.peek_punct('\'') && c.peek_raw(1).kind == Entry::Kind::Ident;
+}
+// An invisible group holding exactly one lifetime.
+inline bool peek_wrapped_lifetime(const ParseStream& ps) {
+  if (!ps.peek_group(Delimiter::None)) return false;
+  ParseStream c = invisible_contents(ps);
+  return peek_bare_lifetime(c) && c.pos() + 2 == c.end_pos();
+}
+// A lifetime, written or wrapped.
+inline bool peek_lifetime(const ParseStream& ps) {
+  return peek_bare_lifetime(ps) || peek_wrapped_lifetime(ps);
+}
+// Moves past the lifetime at the current position.
+inline void bump_lifetime(ParseStream& ps) { ps.bump_n(ps.peek_group(Delimiter::None) ? 1 : 2); }
 
 // An ordinary identifier: raw, or not a reserved word.
 bool peek_plain_ident(const ParseStream& ps);
 // A path segment name: an ordinary identifier or `self`, `Self`, `super`, `crate`.
 bool peek_segment_ident(const ParseStream& ps);
 inline bool peek_path_start(const ParseStream& ps) {
-  return peek_colon2(ps) || peek_segment_ident(ps);
+  return peek_colon2(ps) || peek_segment_ident(ps) || ps.peek_group(Delimiter::None);
+}
+
+// How a comma-separated list ends: at the end of the stream (the contents
+// of a group), or at a `>` that closes it and is consumed.
+enum class ListEnd { Group, Angle };
+
+// `elem (, elem)* ,?` up to the list's end; `elem(ps)` reads one element
+// and returns a Status. A missing comma is "expected `,`" in a group and
+// "expected `,` or `>`" in angle brackets; an unclosed angle list fails in
+// `elem` at the end of the stream.
+template <class Elem>
+Status parse_list(ParseStream& ps, ListEnd end, Elem&& elem) {
+  auto at_end = [&] { return end == ListEnd::Angle ? ps.peek_punct('>') : ps.eof(); };
+  while (!at_end()) {
+    FW_TRY(elem(ps));
+    if (ps.peek_punct(',')) {
+      ps.bump();
+    } else if (!at_end()) {
+      return ps.error_expected_punct(end == ListEnd::Angle ? "expected `,` or `>`" : "expected `,`");
+    }
+  }
+  if (end == ListEnd::Angle) ps.bump();
+  return success();
 }
 
 // An ordinary identifier, with Rust's message for a keyword in its place.

@@ -16,8 +16,9 @@ namespace detail {
 namespace {
 
 // A constant generic argument that needs no parse: a literal, `-` and a
-// literal, `true`/`false`, or a block.
-bool peek_const_arg(const ParseStream& ps) {
+// literal, `true`/`false`, or a block; or an invisible group holding
+// exactly one of them.
+bool peek_unwrapped_const_arg(const ParseStream& ps) {
   const Entry& e = ps.peek();
   if (e.kind == Entry::Kind::Literal) return true;
   if (e.kind == Entry::Kind::Open && e.delimiter == Delimiter::Brace) return true;
@@ -31,6 +32,14 @@ void bump_const_arg(ParseStream& ps) {
   ps.bump();
 }
 
+bool peek_const_arg(const ParseStream& ps) {
+  if (!ps.peek_group(Delimiter::None)) return peek_unwrapped_const_arg(ps);
+  ParseStream c = invisible_contents(ps);
+  if (!peek_unwrapped_const_arg(c)) return false;
+  bump_const_arg(c);
+  return c.eof();
+}
+
 Status boxed_type(ParseStream& ps, bool allow_plus, TypePtr& slot) {
   slot = TypePtr::make();
   return parse_type_into(ps, allow_plus, *slot);
@@ -38,7 +47,7 @@ Status boxed_type(ParseStream& ps, bool allow_plus, TypePtr& slot) {
 
 Status skip_lifetime(ParseStream& ps) {
   if (!peek_lifetime(ps)) return ps.error("expected lifetime");
-  ps.bump_n(2);
+  bump_lifetime(ps);
   return success();
 }
 
@@ -55,11 +64,24 @@ bool is_binding_name(const Type& t) {
 Status parse_generic_argument(ParseStream& ps, GenericArgument& arg) {
   const std::uint32_t start = ps.pos();
   if (peek_lifetime(ps)) {
-    ps.bump_n(2);
+    bump_lifetime(ps);
     arg.kind = GenericArgument::Kind::Lifetime;
   } else if (peek_const_arg(ps)) {
     bump_const_arg(ps);
     arg.kind = GenericArgument::Kind::Const;
+  } else if (ps.peek_group(Delimiter::None)) {
+    // A `$t:ty` or, when it is no type, a `$e:expr`: an expression is
+    // not looked into, so a failed reading costs no second one.
+    ParseStream fork = ps.fork();
+    TypePtr ty;
+    if (boxed_type(fork, true, ty).ok()) {
+      ps.advance_to(fork);
+      arg.type = std::move(ty);
+      arg.kind = GenericArgument::Kind::Type;
+    } else {
+      ps.bump();
+      arg.kind = GenericArgument::Kind::Const;
+    }
   } else {
     FW_TRY(boxed_type(ps, true, arg.type));
     arg.kind = GenericArgument::Kind::Type;
@@ -84,14 +106,6 @@ Status parse_generic_argument(ParseStream& ps, GenericArgument& arg) {
   return success();
 }
 
-// Ends one element of a comma-separated list: a comma, or the list's end.
-Status list_comma(ParseStream& c) {
-  if (c.eof()) return success();
-  if (!c.peek_punct(',')) return c.error_expected_punct("expected `,`");
-  c.bump();
-  return success();
-}
-
 // `-> T` after a parameter list, when written.
 Status parse_return_type(ParseStream& ps) {
   if (!ps.peek_punct_seq("->")) return success();
@@ -103,12 +117,9 @@ Status parse_return_type(ParseStream& ps) {
 // `(A, B) -> C` at the parenthesis group.
 Status parse_paren_arguments(ParseStream& ps, PathArguments& args) {
   const std::uint32_t start = ps.pos();
-  ParseStream c = ps.group_contents();
+  ParseStream contents = ps.group_contents();
   TypePtr scratch;
-  while (!c.eof()) {
-    FW_TRY(boxed_type(c, true, scratch));
-    FW_TRY(list_comma(c));
-  }
+  FW_TRY(parse_list(contents, ListEnd::Group, [&](ParseStream& c) { return boxed_type(c, true, scratch); }));
   ps.bump();
   FW_TRY(parse_return_type(ps));
   args.kind = PathArguments::Kind::Parenthesized;
@@ -119,26 +130,21 @@ Status parse_paren_arguments(ParseStream& ps, PathArguments& args) {
 // `use<'a, T>` precise capturing, at `use`.
 Status parse_use_bound(ParseStream& ps) {
   ps.bump_n(2);
-  while (!ps.peek_punct('>')) {
-    if (peek_lifetime(ps)) {
-      ps.bump_n(2);
-    } else if (ps.peek().kind == Entry::Kind::Ident) {
-      ps.bump();
+  return parse_list(ps, ListEnd::Angle, [](ParseStream& c) -> Status {
+    if (peek_lifetime(c)) {
+      bump_lifetime(c);
+    } else if (c.peek().kind == Entry::Kind::Ident) {
+      c.bump();
     } else {
-      return ps.error("expected lifetime or identifier");
+      return c.error("expected lifetime or identifier");
     }
-    if (ps.peek_punct(',')) {
-      ps.bump();
-    } else if (!ps.peek_punct('>')) {
-      return ps.error_expected_punct("expected `,` or `>`");
-    }
-  }
-  ps.bump();
-  return success();
+    return success();
+  });
 }
 
 bool peek_bound_start(const ParseStream& ps) {
-  return peek_lifetime(ps) || ps.peek_group(Delimiter::Parenthesis) || ps.peek_punct('?') ||
+  return peek_lifetime(ps) || ps.peek_group(Delimiter::Parenthesis) ||
+         ps.peek_group(Delimiter::None) || ps.peek_punct('?') ||
          ps.peek_punct('~') || ps.peek_ident("for") || ps.peek_ident("const") ||
          ps.peek_ident("async") || ps.peek_ident("use") || peek_path_start(ps);
 }
@@ -149,12 +155,19 @@ Status parse_bound(ParseStream& ps) {
   ParseStream::DepthGuard guard(ps);
   if (guard.exceeded()) return ps.too_deep();
   if (peek_lifetime(ps)) {
-    ps.bump_n(2);
+    bump_lifetime(ps);
     return success();
   }
   if (ps.peek_group(Delimiter::Parenthesis)) {
     ParseStream c = ps.group_contents();
     FW_TRY(parse_bound(c));
+    FW_TRY(c.expect_end());
+    ps.bump();
+    return success();
+  }
+  if (ps.peek_group(Delimiter::None)) {  // `$b:path` (or `$t:ty`) as a bound
+    ParseStream c = ps.group_contents();
+    FW_TRY(parse_bounds(c, true, true));
     FW_TRY(c.expect_end());
     ps.bump();
     return success();
@@ -191,29 +204,27 @@ Status parse_bare_fn(ParseStream& ps, Type& t) {
   if (ps.peek_ident("unsafe")) ps.bump();
   if (ps.peek_ident("extern")) {
     ps.bump();
-    if (ps.peek().kind == Entry::Kind::Literal) ps.bump();
+    if (ps.peek().kind == Entry::Kind::Literal || ps.peek_group(Delimiter::None)) ps.bump();
   }
   if (!ps.peek_ident("fn")) return ps.error("expected `fn`");
   ps.bump();
   if (!ps.peek_group(Delimiter::Parenthesis)) return ps.error("expected `(`");
-  ParseStream c = ps.group_contents();
+  ParseStream params = ps.group_contents();
   TypePtr scratch;
-  while (!c.eof()) {
+  FW_TRY(parse_list(params, ListEnd::Group, [&](ParseStream& c) -> Status {
     FW_TRY(parse_outer_attrs(c));
     if (peek_plain_ident(c) || c.peek_ident("_")) {
       ParseStream after_name = c.fork();
       after_name.bump();
       if (peek_single_colon(after_name)) c.bump_n(2);
     }
-    if (c.peek_punct_seq("...")) {
+    if (c.peek_punct_seq("...")) {  // the variadic part ends the list
       c.bump_n(3);
       if (c.peek_punct(',')) c.bump();
-      FW_TRY(c.expect_end());
-      break;
+      return c.expect_end();
     }
-    FW_TRY(boxed_type(c, true, scratch));
-    FW_TRY(list_comma(c));
-  }
+    return boxed_type(c, true, scratch);
+  }));
   ps.bump();
   FW_TRY(parse_return_type(ps));
   t.kind = Type::Kind::BareFn;
@@ -402,6 +413,15 @@ Status parse_path_segments(ParseStream& ps, PathStyle style, Path& path) {
 
 Status parse_path_into(ParseStream& ps, PathStyle style, Path& path) {
   const std::uint32_t start = ps.pos();
+  if (ps.peek_group(Delimiter::None)) {  // a `$p:path`, read whole
+    ParseStream c = ps.group_contents();
+    if (c.depth() > ParseStream::kMaxDepth) return ps.too_deep();
+    FW_TRY(parse_path_into(c, style, path));
+    FW_TRY(c.expect_end());
+    ps.bump();
+    path.range = ps.since(start);
+    return success();
+  }
   if (peek_colon2(ps)) {
     path.leading_colon = true;
     ps.bump_n(2);
@@ -441,15 +461,8 @@ Status parse_angle_arguments_into(ParseStream& ps, PathArguments& args) {
   args.kind = PathArguments::Kind::AngleBracketed;
   // `>` is taken alone whatever follows it: in `Vec<Vec<T>>` and
   // `Item<'a>= T` the next `>` or `=` belongs to the enclosing syntax.
-  while (!ps.peek_punct('>')) {
-    FW_TRY(parse_generic_argument(ps, args.args.emplace_back()));
-    if (ps.peek_punct(',')) {
-      ps.bump();
-    } else if (!ps.peek_punct('>')) {
-      return ps.error_expected_punct("expected `,` or `>`");
-    }
-  }
-  ps.bump();
+  FW_TRY(parse_list(ps, ListEnd::Angle,
+                    [&](ParseStream& c) { return parse_generic_argument(c, args.args.emplace_back()); }));
   args.range = ps.since(start);
   return success();
 }
@@ -466,7 +479,7 @@ Status parse_bounds(ParseStream& ps, bool allow_plus, bool require_one) {
 
 Status parse_lifetime_bounds(ParseStream& ps) {
   while (peek_lifetime(ps)) {
-    ps.bump_n(2);
+    bump_lifetime(ps);
     if (!ps.peek_punct('+')) break;
     ps.bump();
   }
@@ -476,21 +489,15 @@ Status parse_lifetime_bounds(ParseStream& ps) {
 Status parse_bound_lifetimes(ParseStream& ps) {
   if (!ps.peek_punct('<')) return ps.error_expected_punct("expected `<`");
   ps.bump();
-  while (!ps.peek_punct('>')) {
-    FW_TRY(parse_outer_attrs(ps));
-    FW_TRY(skip_lifetime(ps));
-    if (peek_single_colon(ps)) {
-      ps.bump();
-      FW_TRY(parse_lifetime_bounds(ps));
+  return parse_list(ps, ListEnd::Angle, [](ParseStream& c) -> Status {
+    FW_TRY(parse_outer_attrs(c));
+    FW_TRY(skip_lifetime(c));
+    if (peek_single_colon(c)) {
+      c.bump();
+      FW_TRY(parse_lifetime_bounds(c));
     }
-    if (ps.peek_punct(',')) {
-      ps.bump();
-    } else if (!ps.peek_punct('>')) {
-      return ps.error_expected_punct("expected `,` or `>`");
-    }
-  }
-  ps.bump();
-  return success();
+    return success();
+  });
 }
 
 }  // namespace detail

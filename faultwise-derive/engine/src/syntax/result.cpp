@@ -28,14 +28,20 @@ ErrorReport ErrorReport::spanning(const TokenStream& node, std::string text) {
 TokenStream ErrorReport::render() const {
   TokenStream out;
   for (const ErrorMessage& m : messages) {
-    out.push_back(TokenTree::punct(':', Spacing::Joint, m.start));
-    out.push_back(TokenTree::punct(':', Spacing::Alone, m.start));
-    out.push_back(TokenTree::ident("core", m.start));
-    out.push_back(TokenTree::punct(':', Spacing::Joint, m.start));
-    out.push_back(TokenTree::punct(':', Spacing::Alone, m.start));
-    out.push_back(TokenTree::ident("compile_error", m.start));
-    out.push_back(TokenTree::punct('!', Spacing::Alone, m.start));
-    out.push_back(TokenTree::group(Delimiter::Brace, {TokenTree::string_lit(m.text, m.end)}, m.end));
+    // The invocation points at the user's tokens but resolves at the call
+    // site: with the span of a token from a 2015-edition crate, `::core`
+    // would name a module of that crate. Both ends resolve alike, so the
+    // compiler can join them into one span over the faulty tokens.
+    const Span at = m.start.resolved_at(Span::call_site());
+    const Span end = m.end.resolved_at(Span::call_site());
+    out.push_back(TokenTree::punct(':', Spacing::Joint, at));
+    out.push_back(TokenTree::punct(':', Spacing::Alone, at));
+    out.push_back(TokenTree::ident("core", at));
+    out.push_back(TokenTree::punct(':', Spacing::Joint, at));
+    out.push_back(TokenTree::punct(':', Spacing::Alone, at));
+    out.push_back(TokenTree::ident("compile_error", at));
+    out.push_back(TokenTree::punct('!', Spacing::Alone, at));
+    out.push_back(TokenTree::group(Delimiter::Brace, {TokenTree::string_lit(m.text, end)}, end));
   }
   return out;
 }
