@@ -139,7 +139,9 @@ pub fn run_commands(commands: Vec<Command>, limit: usize, client: Option<Arc<Cli
     let mut asked = false; // a request the helper has not answered
     let mut next = pending.next();
     while waiting > 0 {
-        while running < limit && running < 1 + tokens.len() {
+        // Without a jobserver every slot up to the limit is free.
+        let slots = if client.is_some() { 1 + tokens.len() } else { limit };
+        while running < limit.min(slots) {
             let Some((index, mut command)) = next.take() else { break };
             next = pending.next();
             let child = command.stdin(Stdio::null()).stdout(Stdio::piped()).stderr(Stdio::piped()).spawn();

@@ -229,8 +229,8 @@ consteval int faultwise_probe() { return 0; }
 pub fn cxx20_missing(compiler: &CommandLine, report: &str) -> String {
     let first = report.lines().find(|l| l.contains("error")).unwrap_or(report.trim());
     format!(
-        "faultwise-derive needs a C++20 compiler (g++ 12, clang++ 14, MSVC 19.29 or later) and \
-         `{}` does not compile C++20: {}\n\
+        "faultwise-derive needs a C++20 compiler (g++ 12, clang++ 14, MSVC 19.29 or later); \
+         `{}` with the flags given does not compile C++20: {}\n\
          Choose another compiler with the CXX environment variable, for example CXX=clang++.",
         compiler.display(),
         first.trim()
