@@ -27,7 +27,7 @@ pub fn parse_makeflags(flags: &str) -> Option<Auth> {
     let value = flags
         .split_whitespace()
         .filter_map(|word| word.strip_prefix("--jobserver-auth=").or_else(|| word.strip_prefix("--jobserver-fds=")))
-        .last()?;
+        .next_back()?;
     if let Some(path) = value.strip_prefix("fifo:") {
         return Some(Auth::Fifo(PathBuf::from(path)));
     }
@@ -160,7 +160,9 @@ pub fn run_commands(commands: Vec<Command>, limit: usize, client: Option<Arc<Cli
             }
         }
         if let Some(request) = &requests {
-            if next.is_some() && !asked && running < limit && running >= 1 + tokens.len() {
+            // Every slot held is busy and more commands wait: ask for one more.
+            let held = 1 + tokens.len();
+            if next.is_some() && !asked && running < limit && running == held {
                 asked = request.send(()).is_ok();
             }
         }

@@ -25,16 +25,19 @@ fn target(triple: &str) -> Target {
     Target { triple: triple.into(), host: triple.into(), opt_level: "0".into(), crt_static: false }
 }
 
-fn toolchain_with(target: &Target, vars: &[(&str, &str)]) -> Toolchain {
+/// Environment variables set for one case.
+type Vars<'a> = &'a [(&'a str, &'a str)];
+
+fn toolchain_with(target: &Target, vars: Vars) -> Toolchain {
     let vars: HashMap<String, String> = vars.iter().map(|(k, v)| (k.to_string(), v.to_string())).collect();
     Toolchain::new(target, &|name| vars.get(name).cloned(), Path::new("/src"))
 }
 
-fn compile_line(target: &Target, vars: &[(&str, &str)]) -> String {
+fn compile_line(target: &Target, vars: Vars) -> String {
     toolchain_with(target, vars).compile(Path::new("u.cpp"), Path::new("u.obj")).display()
 }
 
-fn archive_line(target: &Target, vars: &[(&str, &str)]) -> String {
+fn archive_line(target: &Target, vars: Vars) -> String {
     toolchain_with(target, vars).archive(Path::new("out/engine.lib"), &["a.o", "b.o"]).display()
 }
 
@@ -45,7 +48,7 @@ fn command_lines_per_target() {
     let msvc = target("x86_64-pc-windows-msvc");
     let msvc_static = Target { crt_static: true, ..target("x86_64-pc-windows-msvc") };
     let linux_o2 = Target { opt_level: "3".into(), ..target("x86_64-unknown-linux-gnu") };
-    let cases: &[(&Target, &[(&str, &str)], &str)] = &[
+    let cases: &[(&Target, Vars, &str)] = &[
         (&linux, &[], "c++ -std=c++20 -fPIC -fvisibility=hidden -O0 -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj"),
         (
             &linux_o2,
@@ -76,7 +79,7 @@ fn command_lines_per_target() {
         assert_eq!(compile_line(target, vars), *expected, "{} with {vars:?}", target.triple);
     }
 
-    let archives: &[(&Target, &[(&str, &str)], &str)] = &[
+    let archives: &[(&Target, Vars, &str)] = &[
         (&linux, &[], "ar crs out/engine.lib a.o b.o"),
         (&mac, &[("AR", "llvm-ar")], "llvm-ar crs out/engine.lib a.o b.o"),
         (&msvc, &[], "lib.exe /nologo /OUT:out/engine.lib a.o b.o"),
@@ -96,7 +99,7 @@ fn command_lines_per_target() {
 
 #[test]
 fn cxx_runtime_follows_the_platform_unless_cxxstdlib_says() {
-    let cases: &[(&str, &[(&str, &str)], Option<&str>)] = &[
+    let cases: &[(&str, Vars, Option<&str>)] = &[
         ("x86_64-unknown-linux-gnu", &[], Some("stdc++")),
         ("aarch64-apple-darwin", &[], Some("c++")),
         ("x86_64-unknown-freebsd", &[], Some("c++")),
