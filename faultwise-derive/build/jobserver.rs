@@ -14,6 +14,7 @@ use std::process::{Command, Output, Stdio};
 use std::sync::mpsc;
 use std::sync::Arc;
 use std::thread;
+use std::time::Duration;
 
 #[derive(Debug, PartialEq)]
 pub enum Auth {
@@ -91,6 +92,8 @@ impl Client {
                 Ok(1) => return Ok(byte[0]),
                 Ok(_) => return Err(io::Error::new(io::ErrorKind::UnexpectedEof, "the jobserver closed")),
                 Err(e) if e.kind() == io::ErrorKind::Interrupted => {}
+                // make (4.3 and later) may hand over its pipe non-blocking.
+                Err(e) if e.kind() == io::ErrorKind::WouldBlock => thread::sleep(Duration::from_millis(5)),
                 Err(e) => return Err(e),
             }
         }
