@@ -12,6 +12,7 @@ use std::io::{self, Read, Write};
 use std::path::PathBuf;
 use std::process::{Command, Output, Stdio};
 use std::sync::mpsc;
+use std::sync::atomic::{AtomicBool, Ordering};
 use std::sync::Arc;
 use std::thread;
 use std::time::Duration;
@@ -39,7 +40,20 @@ pub fn parse_makeflags(flags: &str) -> Option<Auth> {
 pub struct Client {
     read: File,
     write: File,
+    /// `read` is this client's own non-blocking description of the pipe, so
+    /// that a wait for a slot can be given up when it is no longer needed.
+    own_reader: bool,
 }
+
+/// Linux's `O_NONBLOCK` (a few architectures number it differently).
+#[cfg(target_os = "linux")]
+const O_NONBLOCK: i32 = if cfg!(any(target_arch = "mips", target_arch = "mips64", target_arch = "mips32r6", target_arch = "mips64r6")) {
+    0x80
+} else if cfg!(target_arch = "sparc64") {
+    0x4000
+} else {
+    0o4000
+};
 
 impl Client {
     /// The jobserver cargo passed to this build script, if it passed one that
@@ -49,11 +63,34 @@ impl Client {
         Client::open(&parse_makeflags(&flags)?).ok()
     }
 
+    /// On Linux the pipe is opened again (a fifo by its path, inherited
+    /// descriptors through `/proc/self/fd`) as a non-blocking reader of
+    /// this client's own; elsewhere, or when that fails, as
+    /// [`Client::open_blocking`].
     pub fn open(auth: &Auth) -> io::Result<Client> {
+        let mut client = Client::open_blocking(auth)?;
+        #[cfg(target_os = "linux")]
+        {
+            use std::os::unix::fs::OpenOptionsExt;
+            let path = match auth {
+                Auth::Fifo(path) => path.clone(),
+                Auth::Fds(read, _) => PathBuf::from(format!("/proc/self/fd/{read}")),
+            };
+            if let Ok(read) = File::options().read(true).custom_flags(O_NONBLOCK).open(path) {
+                client.read = read;
+                client.own_reader = true;
+            }
+        }
+        Ok(client)
+    }
+
+    /// Reads through the descriptors as given (duplicated), blocking.
+    pub fn open_blocking(auth: &Auth) -> io::Result<Client> {
         match auth {
             Auth::Fifo(path) => Ok(Client {
                 read: File::options().read(true).write(true).open(path)?,
                 write: File::options().write(true).open(path)?,
+                own_reader: false,
             }),
             Auth::Fds(read, write) => Client::inherited(*read, *write),
         }
@@ -61,22 +98,15 @@ impl Client {
 
     #[cfg(unix)]
     fn inherited(read: i32, write: i32) -> io::Result<Client> {
-        use std::os::unix::fs::FileTypeExt;
         use std::os::unix::io::FromRawFd;
-        // The numbers come from the environment: use them only if they are
-        // open pipes of this process (a stale CARGO_MAKEFLAGS names others).
-        for fd in [read, write] {
-            let pipe = std::fs::metadata(format!("/dev/fd/{fd}")).is_ok_and(|m| m.file_type().is_fifo());
-            if fd < 0 || !pipe {
-                return Err(io::Error::new(io::ErrorKind::NotFound, format!("jobserver fd {fd} is not an open pipe")));
-            }
-        }
+        check_pipe(read)?;
+        check_pipe(write)?;
         // Duplicates, so that dropping the client leaves the inherited
         // descriptors open for the compilers and for cargo.
         // SAFETY: both descriptors were just checked to be open pipes, and the
         // borrowed files are forgotten rather than closed.
         let borrow = |fd| std::mem::ManuallyDrop::new(unsafe { File::from_raw_fd(fd) });
-        Ok(Client { read: borrow(read).try_clone()?, write: borrow(write).try_clone()? })
+        Ok(Client { read: borrow(read).try_clone()?, write: borrow(write).try_clone()?, own_reader: false })
     }
 
     #[cfg(not(unix))]
@@ -84,16 +114,23 @@ impl Client {
         Err(io::Error::new(io::ErrorKind::Unsupported, "file-descriptor jobservers exist only on Unix"))
     }
 
-    /// Takes one slot, waiting until one is free.
-    fn acquire(&self) -> io::Result<u8> {
+    /// Takes one slot, waiting until one is free; `None` once `cancel` is set
+    /// while waiting on a non-blocking pipe.
+    fn acquire(&self, cancel: &AtomicBool) -> io::Result<Option<u8>> {
         let mut byte = [0u8];
         loop {
             match (&self.read).read(&mut byte) {
-                Ok(1) => return Ok(byte[0]),
+                Ok(1) => return Ok(Some(byte[0])),
                 Ok(_) => return Err(io::Error::new(io::ErrorKind::UnexpectedEof, "the jobserver closed")),
                 Err(e) if e.kind() == io::ErrorKind::Interrupted => {}
-                // make (4.3 and later) may hand over its pipe non-blocking.
-                Err(e) if e.kind() == io::ErrorKind::WouldBlock => thread::sleep(Duration::from_millis(5)),
+                // Our own reader, or a pipe that make (4.3 and later) made
+                // non-blocking: poll.
+                Err(e) if e.kind() == io::ErrorKind::WouldBlock => {
+                    if cancel.load(Ordering::Relaxed) {
+                        return Ok(None);
+                    }
+                    thread::sleep(Duration::from_millis(5));
+                }
                 Err(e) => return Err(e),
             }
         }
@@ -105,8 +142,21 @@ impl Client {
     }
 }
 
+/// The numbers come from the environment: use them only if they are open
+/// pipes of this process (a stale CARGO_MAKEFLAGS names others).
+#[cfg(unix)]
+fn check_pipe(fd: i32) -> io::Result<()> {
+    use std::os::unix::fs::FileTypeExt;
+    let pipe = fd >= 0 && std::fs::metadata(format!("/dev/fd/{fd}")).is_ok_and(|m| m.file_type().is_fifo());
+    if pipe {
+        Ok(())
+    } else {
+        Err(io::Error::new(io::ErrorKind::NotFound, format!("jobserver fd {fd} is not an open pipe")))
+    }
+}
+
 enum Event {
-    Token(io::Result<u8>),
+    Token(io::Result<Option<u8>>),
     Done(usize, io::Result<Output>),
 }
 
@@ -120,13 +170,15 @@ pub fn run_commands(commands: Vec<Command>, limit: usize, client: Option<Arc<Cli
 
     // Reading a slot blocks, so a helper thread reads one byte per request
     // while the compilers that have started run on.
+    let cancel = Arc::new(AtomicBool::new(false));
     let mut requests = client.as_ref().map(|client| {
         let (request, wanted) = mpsc::channel::<()>();
         let client = Arc::clone(client);
         let events = events.clone();
+        let cancel = Arc::clone(&cancel);
         thread::spawn(move || {
             while wanted.recv().is_ok() {
-                if events.send(Event::Token(client.acquire())).is_err() {
+                if events.send(Event::Token(client.acquire(&cancel))).is_err() {
                     break;
                 }
             }
@@ -176,10 +228,10 @@ pub fn run_commands(commands: Vec<Command>, limit: usize, client: Option<Arc<Cli
             Event::Token(token) => {
                 asked = false;
                 match (token, &client) {
-                    (Ok(token), Some(client)) if next.is_none() => client.release(token),
-                    (Ok(token), _) => tokens.push(token),
+                    (Ok(Some(token)), Some(client)) if next.is_none() => client.release(token),
+                    (Ok(Some(token)), _) => tokens.push(token),
                     // A broken jobserver: go on with the slots held.
-                    (Err(_), _) => drop(requests.take()),
+                    (Ok(None) | Err(_), _) => drop(requests.take()),
                 }
             }
             Event::Done(index, output) => {
@@ -202,13 +254,23 @@ pub fn run_commands(commands: Vec<Command>, limit: usize, client: Option<Arc<Cli
         for token in tokens.drain(..) {
             client.release(token);
         }
-        // The helper may still be waiting for a slot nobody needs now. Lend
-        // it one byte and take back what it reads, so the pipe holds exactly
-        // what it held before whichever byte it gets.
+        // The helper may still be waiting for a slot nobody needs now. Its
+        // own non-blocking reader gives up when told; a blocking read cannot
+        // be interrupted, so it is lent one byte, and what it reads stands
+        // for the loan: the pipe then holds exactly what it held before,
+        // whichever byte the helper got.
         if asked {
-            client.release(b'+');
+            let lent = !client.own_reader;
+            if lent {
+                client.release(b'+');
+            } else {
+                cancel.store(true, Ordering::Relaxed);
+            }
             while let Ok(event) = inbox.recv() {
-                if let Event::Token(_) = event {
+                if let Event::Token(token) = event {
+                    if let (Ok(Some(token)), false) = (token, lent) {
+                        client.release(token);
+                    }
                     break;
                 }
             }

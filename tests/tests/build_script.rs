@@ -321,17 +321,27 @@ fn most_at_once(log: &Path) -> usize {
 #[test]
 fn jobserver_slots_bound_the_compilers_and_all_go_back() {
     use std::os::unix::io::AsRawFd;
-    // (free slots in the jobserver, limit, fd form)
-    let cases = [(2, 8, false), (0, 8, false), (5, 2, false), (1, 8, true)];
-    for (tokens, limit, fds) in cases {
-        let mut fifo = Fifo::new(&format!("jobserver-{tokens}-{limit}-{fds}"), tokens);
+    // (free slots in the jobserver, limit, fd form, blocking reads). With no
+    // slot free the client is still waiting for one at the end, which it
+    // must give up (its own reader) or balance (a blocking one).
+    let cases = [
+        (2, 8, false, false),
+        (0, 8, false, false),
+        (5, 2, false, false),
+        (1, 8, true, false),
+        (0, 8, true, true),
+        (2, 8, false, true),
+    ];
+    for (tokens, limit, fds, blocking) in cases {
+        let mut fifo = Fifo::new(&format!("jobserver-{tokens}-{limit}-{fds}-{blocking}"), tokens);
+        let open = if blocking { Client::open_blocking } else { Client::open };
         let (client, _fds) = if fds {
             let read = fs::File::options().read(true).write(true).open(&fifo.path).unwrap();
             let write = fs::File::options().write(true).open(&fifo.path).unwrap();
             let auth = Auth::Fds(read.as_raw_fd(), write.as_raw_fd());
-            (Client::open(&auth).unwrap(), Some((read, write)))
+            (open(&auth).unwrap(), Some((read, write)))
         } else {
-            (Client::open(&Auth::Fifo(fifo.path.clone())).unwrap(), None)
+            (open(&Auth::Fifo(fifo.path.clone())).unwrap(), None)
         };
         let (commands, log) = logged_commands(fifo.path.parent().unwrap(), 6);
         let started = Instant::now();
@@ -339,12 +349,12 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
         assert!(results.iter().all(|r| r.as_ref().is_ok_and(|o| o.status.success())));
         let most = most_at_once(&log);
         let allowed = limit.min(tokens + 1);
-        assert!(most <= allowed, "{tokens} slots, limit {limit}: {most} ran at once");
+        assert!(most <= allowed, "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: {most} ran at once");
         if allowed > 1 {
-            assert!(most > 1, "{tokens} slots, limit {limit}: the commands ran one at a time");
+            assert!(most > 1, "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: the commands ran one at a time");
         }
         assert!(started.elapsed() < Duration::from_secs(20));
-        assert_eq!(fifo.drain(), vec![b'+'; tokens], "{tokens} slots, limit {limit}: slots lost or made");
+        assert_eq!(fifo.drain(), vec![b'+'; tokens], "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: slots lost or made");
     }
 }
 
