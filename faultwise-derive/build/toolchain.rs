@@ -129,6 +129,9 @@ impl Toolchain {
                 push("/nologo");
                 push("/std:c++20");
                 push("/EHsc");
+                // Sources are UTF-8, as GCC and Clang read them; cl.exe would
+                // read the system code page.
+                push("/utf-8");
                 // The C runtime must be the one the Rust side links.
                 push(if target.crt_static { "/MT" } else { "/MD" });
                 push(msvc_opt_flag(opt));

@@ -61,12 +61,12 @@ fn command_lines_per_target() {
             &[],
             "c++ -std=c++20 -fvisibility=hidden -O0 -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj",
         ),
-        (&msvc, &[], "cl.exe /nologo /std:c++20 /EHsc /MD /Od /DNDEBUG /I /src /GL- /c u.cpp /Fou.obj"),
-        (&msvc_static, &[], "cl.exe /nologo /std:c++20 /EHsc /MT /Od /DNDEBUG /I /src /GL- /c u.cpp /Fou.obj"),
+        (&msvc, &[], "cl.exe /nologo /std:c++20 /EHsc /utf-8 /MD /Od /DNDEBUG /I /src /GL- /c u.cpp /Fou.obj"),
+        (&msvc_static, &[], "cl.exe /nologo /std:c++20 /EHsc /utf-8 /MT /Od /DNDEBUG /I /src /GL- /c u.cpp /Fou.obj"),
         (
             &msvc,
             &[("CXX", "clang-cl"), ("CXXFLAGS", "/Zi")],
-            "clang-cl /nologo /std:c++20 /EHsc /MD /Od /DNDEBUG /I /src /Zi /GL- -fno-lto /c u.cpp /Fou.obj",
+            "clang-cl /nologo /std:c++20 /EHsc /utf-8 /MD /Od /DNDEBUG /I /src /Zi /GL- -fno-lto /c u.cpp /Fou.obj",
         ),
         // A wrapper runs the compiler.
         (
