@@ -102,7 +102,10 @@ impl Toolchain {
 
         let default_cxx = if flavor == Flavor::Msvc { "cl.exe" } else { "c++" };
         let compiler = split_command(setting("CXX").as_deref(), default_cxx);
-        let clang_cl = program_stem(&compiler.program).contains("clang-cl");
+        // The compiler itself may follow a wrapper (`sccache clang-cl`).
+        let clang_cl = std::iter::once(compiler.program.as_str())
+            .chain(compiler.args.iter().filter_map(|a| a.to_str()))
+            .any(|word| program_stem(word).contains("clang-cl"));
 
         let default_ar = match flavor {
             Flavor::Gnu => "ar",

@@ -84,6 +84,7 @@ fn command_lines_per_target() {
         (&mac, &[("AR", "llvm-ar")], "llvm-ar crs out/engine.lib a.o b.o"),
         (&msvc, &[], "lib.exe /nologo /OUT:out/engine.lib a.o b.o"),
         (&msvc, &[("CXX", "C:/llvm/bin/clang-cl.exe")], "llvm-lib /nologo /OUT:out/engine.lib a.o b.o"),
+        (&msvc, &[("CXX", "sccache clang-cl")], "llvm-lib /nologo /OUT:out/engine.lib a.o b.o"),
         (&msvc, &[("AR", "llvm-ar")], "llvm-ar crs out/engine.lib a.o b.o"),
     ];
     for (target, vars, expected) in archives {
