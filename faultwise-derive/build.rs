@@ -47,7 +47,9 @@ const NOT_IN_PROC_MACRO: &[&str] = &["tokens/lexer.cpp"];
 const MAX_UNITY_UNITS: usize = 11;
 
 fn main() {
-    provide_probe::emit_provide_cfg();
+    // The probe runs rustc once (a few tenths of a second); the engine's
+    // compilers need not wait for it.
+    let provide = std::thread::spawn(provide_probe::emit_provide_cfg);
     println!("cargo:rerun-if-changed=build");
 
     let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
@@ -119,6 +121,7 @@ fn main() {
     if let Some(stdlib) = &toolchain.cxx_stdlib {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
+    provide.join().expect("the provide probe does not panic");
 }
 
 /// Stops with one plain message when the compiler cannot be run or is not a
