@@ -1,10 +1,11 @@
 //! Compiles the C++ engine (every `.cpp` under `engine/src/`) into a static
 //! library and links it into the proc-macro.
 //!
-//! No build-helper crate: this is the whole driver. It honours the usual
-//! variables (`CXX`, `CXXFLAGS`, `AR`, each also as `*_<target>`), runs up to
-//! `NUM_JOBS` compilers at once, and links the C++ runtime (`stdc++`, or
-//! `FAULTWISE_CXX_STDLIB`; empty for none).
+//! No build-helper crate: this is the whole driver, following the conventions
+//! of the `cc` crate so that what users set for `-sys` crates applies here:
+//! `CXX`, `CXXFLAGS`, `AR` and `CXXSTDLIB`, each also as `HOST_*` and
+//! `*_<target>` (`build/toolchain.rs`), GNU-style compilers and MSVC's, and
+//! cargo's jobserver for parallel compiles (`build/jobserver.rs`).
 //!
 //! Most of a translation unit's compile time is the standard headers, paid
 //! once per unit, so the sources are compiled as a few unity units (each a
@@ -12,13 +13,26 @@
 //! a whole (two files defining the same internal name) is split and tried
 //! again, with a warning. `FAULTWISE_UNITY=N` asks for N units,
 //! `0` for one per file.
+//!
+//! It also runs the runtime crate's probe for `Error::provide` (the same
+//! file), so that the derive and the runtime agree on `cfg(faultwise_provide)`.
+
+#[path = "build/jobserver.rs"]
+mod jobserver;
+#[path = "build/provide_probe.rs"]
+mod provide_probe;
+#[path = "build/toolchain.rs"]
+mod toolchain;
 
 use std::env;
-use std::ffi::OsString;
 use std::fmt::Write as _;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{Child, Command, Stdio};
+use std::process::Output;
+use std::sync::Arc;
+
+use jobserver::Client;
+use toolchain::{CommandLine, Target, Toolchain};
 
 const LIB_NAME: &str = "faultwise_engine";
 
@@ -27,13 +41,17 @@ const LIB_NAME: &str = "faultwise_engine";
 /// text; the compiler hands the derive tokens already lexed.
 const NOT_IN_PROC_MACRO: &[&str] = &["tokens/lexer.cpp"];
 
-/// More units cost more CPU (the headers again) for less wall time. The
-/// whole build on 15 cores, median of 3: 4 units 4.3 s, 6: 3.5 s, 8: 3.5 s,
-/// 11: 3.15 s, 15: 3.4 s (one per file was about 6 s); with fewer cores, one
-/// unit per job is best.
+/// More units cost more CPU (the headers again) for less wall time; past a
+/// point the extra header work outweighs the parallelism. With fewer jobs
+/// than this, one unit per job. `bench/NOTES.md` has the measurements.
 const MAX_UNITY_UNITS: usize = 11;
 
 fn main() {
+    // The probe runs rustc once (a few tenths of a second); the engine's
+    // compilers need not wait for it.
+    let provide = std::thread::spawn(provide_probe::emit_provide_cfg);
+    println!("cargo:rerun-if-changed=build");
+
     let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     let src_dir = manifest_dir.join("engine").join("src");
@@ -55,10 +73,24 @@ fn main() {
         fail(&format!("no C++ sources found under {}", src_dir.display()));
     }
 
-    let compiler = Compiler { cxx: tool("CXX", "c++"), flags: compile_flags(&src_dir) };
+    let target = Target {
+        triple: env::var("TARGET").unwrap_or_default(),
+        host: env::var("HOST").unwrap_or_default(),
+        opt_level: env::var("OPT_LEVEL").unwrap_or_default(),
+        crt_static: env::var("CARGO_CFG_TARGET_FEATURE").is_ok_and(|f| f.split(',').any(|f| f == "crt-static")),
+    };
+    for setting in toolchain::SETTINGS {
+        for name in toolchain::var_names(setting, &target) {
+            println!("cargo:rerun-if-env-changed={name}");
+        }
+    }
+    let toolchain = Toolchain::new(&target, &|name| env::var(name).ok(), &src_dir);
+
     let obj_dir = out_dir.join("engine-obj");
     let _ = fs::remove_dir_all(&obj_dir);
     fs::create_dir_all(&obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", obj_dir.display())));
+    check_cxx20(&toolchain, &obj_dir);
+
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|j| j.parse::<usize>().ok())
@@ -73,71 +105,52 @@ fn main() {
     };
 
     let plan = if units == 0 { sources.iter().map(|s| vec![s.clone()]).collect() } else { plan_units(&sources, units) };
-    let objects = compile_units(&compiler, plan, &src_dir, &obj_dir, jobs);
+    let runner = Runner { toolchain: &toolchain, jobs, jobserver: Client::from_env().map(Arc::new) };
+    let objects = compile_units(&runner, plan, &src_dir, &obj_dir);
 
-    let lib_path = out_dir.join(format!("lib{LIB_NAME}.a"));
+    let lib_path = out_dir.join(toolchain.library_file(LIB_NAME));
     let _ = fs::remove_file(&lib_path);
-    let mut archive = Command::new(tool("AR", "ar"));
-    archive.arg("crs").arg(&lib_path).args(&objects);
-    run_checked(&mut archive, "archiving the engine");
+    let archive = toolchain.archive(&lib_path, &objects);
+    let output = archive.command().output().unwrap_or_else(|e| fail(&cannot_run(&archive, "archiver", "AR", &e)));
+    if !output.status.success() {
+        fail(&failed(&archive, "archiving the engine", &output));
+    }
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static={LIB_NAME}");
-    println!("cargo:rerun-if-env-changed=FAULTWISE_CXX_STDLIB");
-    let stdlib = env::var("FAULTWISE_CXX_STDLIB").unwrap_or_else(|_| default_cxx_stdlib().to_string());
-    if !stdlib.is_empty() {
+    if let Some(stdlib) = &toolchain.cxx_stdlib {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
+    provide.join().expect("the provide probe does not panic");
 }
 
-fn compile_flags(src_dir: &Path) -> Vec<OsString> {
-    let mut flags: Vec<OsString> =
-        ["-std=c++20", "-fPIC", "-fvisibility=hidden", opt_flag(), "-DNDEBUG"].iter().map(OsString::from).collect();
-    flags.push("-I".into());
-    flags.push(src_dir.as_os_str().to_owned());
-    // User flags come last so that they win (CXXFLAGS=-O2, or -g).
-    if let Some(user) = target_var("CXXFLAGS") {
-        flags.extend(user.split_whitespace().map(OsString::from));
-    }
-    flags
-}
-
-/// The engine runs once per derive on small inputs, so what users feel is its
-/// compile time: the whole build took 3.8 s at -O0, 4.0 s at -O1 and 4.7 s at
-/// -O2 on 15 cores (5.7 s and 6.5 s for -O0 and -O1 on two), measured before
-/// the engine's headers were trimmed; the ratios still hold.
-/// Proc-macros get opt-level 0 in both cargo profiles unless a
-/// `build-override` asks for more.
-fn opt_flag() -> &'static str {
-    match env::var("OPT_LEVEL").as_deref() {
-        Ok("1") => "-O1",
-        Ok("2" | "3") => "-O2",
-        Ok("s" | "z") => "-Os",
-        _ => "-O0",
+/// Stops with one plain message when the compiler cannot be run or is not a
+/// C++20 compiler, before any engine source is tried.
+fn check_cxx20(toolchain: &Toolchain, obj_dir: &Path) {
+    let source = obj_dir.join("cxx20_probe.cpp");
+    fs::write(&source, toolchain::CXX20_PROBE)
+        .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", source.display())));
+    let probe = toolchain.compile(&source, &source.with_extension(toolchain.object_extension()));
+    let output =
+        probe.command().output().unwrap_or_else(|e| fail(&cannot_run(&toolchain.compiler, "C++ compiler", "CXX", &e)));
+    if !output.status.success() {
+        let report = format!("{}{}", String::from_utf8_lossy(&output.stdout), String::from_utf8_lossy(&output.stderr));
+        fail(&toolchain::cxx20_missing(&toolchain.compiler, &report));
     }
 }
 
-fn default_cxx_stdlib() -> &'static str {
-    let target = env::var("TARGET").unwrap_or_default();
-    if target.contains("apple") || target.contains("freebsd") || target.contains("openbsd") {
-        "c++"
-    } else {
-        "stdc++"
-    }
+fn cannot_run(line: &CommandLine, what: &str, variable: &str, error: &std::io::Error) -> String {
+    format!("cannot run the {what} `{}` (set {variable} to choose another): {error}", line.display())
 }
 
-/// Reads `NAME_<target>` (dashes as underscores) or else `NAME`, and asks cargo
-/// to rerun when either changes.
-fn target_var(name: &str) -> Option<String> {
-    let target = env::var("TARGET").unwrap_or_default().replace('-', "_");
-    let specific = format!("{name}_{target}");
-    println!("cargo:rerun-if-env-changed={specific}");
-    println!("cargo:rerun-if-env-changed={name}");
-    env::var(&specific).ok().or_else(|| env::var(name).ok())
-}
-
-fn tool(name: &str, default: &str) -> String {
-    target_var(name).filter(|v| !v.trim().is_empty()).unwrap_or_else(|| default.to_string())
+fn failed(line: &CommandLine, what: &str, output: &Output) -> String {
+    format!(
+        "{what} failed ({}): {}\n{}{}",
+        output.status,
+        line.display(),
+        String::from_utf8_lossy(&output.stdout),
+        String::from_utf8_lossy(&output.stderr)
+    )
 }
 
 fn collect_files(root: &Path, out: &mut Vec<PathBuf>) {
@@ -180,21 +193,18 @@ fn plan_units(sources: &[PathBuf], count: usize) -> Vec<Vec<PathBuf>> {
 /// Compiles each unit to one object. A unity unit that fails is split in
 /// two and tried again, so a clash of two files costs a round or two, not
 /// the whole unity build; a single file that fails fails the build.
-fn compile_units(
-    compiler: &Compiler,
-    units: Vec<Vec<PathBuf>>,
-    src_dir: &Path,
-    obj_dir: &Path,
-    jobs: usize,
-) -> Vec<PathBuf> {
+fn compile_units(runner: &Runner, units: Vec<Vec<PathBuf>>, src_dir: &Path, obj_dir: &Path) -> Vec<PathBuf> {
     let mut objects = Vec::new();
     let mut errors = Vec::new();
     let mut pending = units;
     let mut round = 0;
     while !pending.is_empty() {
-        let tasks: Vec<Task> =
-            pending.iter().enumerate().map(|(index, members)| unit_task(members, round, index, src_dir, obj_dir)).collect();
-        let results = compiler.run_all(&tasks, jobs);
+        let tasks: Vec<Task> = pending
+            .iter()
+            .enumerate()
+            .map(|(index, members)| unit_task(runner.toolchain, members, round, index, src_dir, obj_dir))
+            .collect();
+        let results = runner.run_all(&tasks);
         let mut next = Vec::new();
         for ((task, result), members) in tasks.into_iter().zip(results).zip(pending) {
             match result {
@@ -227,92 +237,65 @@ fn compile_units(
 
 /// A single file compiles as itself; several go through a generated file
 /// that includes them.
-fn unit_task(members: &[PathBuf], round: usize, index: usize, src_dir: &Path, obj_dir: &Path) -> Task {
-    if let [source] = members {
+fn unit_task(
+    toolchain: &Toolchain,
+    members: &[PathBuf],
+    round: usize,
+    index: usize,
+    src_dir: &Path,
+    obj_dir: &Path,
+) -> Task {
+    let extension = toolchain.object_extension();
+    let (source, object) = if let [source] = members {
         let name = relative(source, src_dir).replace(['/', '\\'], "__");
-        return Task { source: source.clone(), object: obj_dir.join(format!("{name}.o")) };
-    }
-    let mut text = String::from("// Generated by build.rs: one unity translation unit of the engine.\n");
-    for member in members {
-        let _ = writeln!(text, "#include \"{}\"", member.display().to_string().replace('\\', "/"));
-    }
-    let source = obj_dir.join(format!("unity_{round}_{index}.cpp"));
-    fs::write(&source, text).unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", source.display())));
-    Task { object: source.with_extension("o"), source }
+        (source.clone(), obj_dir.join(format!("{name}.{extension}")))
+    } else {
+        let mut text = String::from("// Generated by build.rs: one unity translation unit of the engine.\n");
+        for member in members {
+            let _ = writeln!(text, "#include \"{}\"", member.display().to_string().replace('\\', "/"));
+        }
+        let source = obj_dir.join(format!("unity_{round}_{index}.cpp"));
+        fs::write(&source, text).unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", source.display())));
+        let object = source.with_extension(extension);
+        (source, object)
+    };
+    Task { line: toolchain.compile(&source, &object), source, object }
 }
 
 fn relative(path: &Path, base: &Path) -> String {
     path.strip_prefix(base).unwrap_or(path).display().to_string()
 }
 
-struct Compiler {
-    cxx: String,
-    flags: Vec<OsString>,
+struct Runner<'a> {
+    toolchain: &'a Toolchain,
+    jobs: usize,
+    jobserver: Option<Arc<Client>>,
 }
 
 struct Task {
+    line: CommandLine,
     source: PathBuf,
     object: PathBuf,
 }
 
-impl Compiler {
-    /// Runs one compiler per task, at most `jobs` at a time. Each result is
-    /// the compiler's report on failure.
-    fn run_all(&self, tasks: &[Task], jobs: usize) -> Vec<Result<(), String>> {
-        let mut results: Vec<Result<(), String>> = Vec::with_capacity(tasks.len());
-        let mut running: Vec<Child> = Vec::new();
-        let mut next = 0;
-        while results.len() < tasks.len() {
-            while next < tasks.len() && running.len() < jobs {
-                let child = Command::new(&self.cxx)
-                    .args(&self.flags)
-                    .arg("-c")
-                    .arg(&tasks[next].source)
-                    .arg("-o")
-                    .arg(&tasks[next].object)
-                    .stdout(Stdio::piped())
-                    .stderr(Stdio::piped())
-                    .spawn()
-                    .unwrap_or_else(|e| {
-                        fail(&format!("cannot run the C++ compiler `{}` (set CXX to choose another): {e}", self.cxx))
-                    });
-                running.push(child);
-                next += 1;
-            }
-            // Results come back in task order; the others run on meanwhile.
-            let task = &tasks[results.len()];
-            let output = running
-                .remove(0)
-                .wait_with_output()
-                .unwrap_or_else(|e| fail(&format!("waiting for `{}`: {e}", self.cxx)));
-            results.push(if output.status.success() {
-                Ok(())
-            } else {
-                Err(format!(
-                    "`{}` failed on {} ({}):\n{}{}",
-                    self.cxx,
-                    task.source.display(),
-                    output.status,
-                    String::from_utf8_lossy(&output.stdout),
-                    String::from_utf8_lossy(&output.stderr)
-                ))
-            });
-        }
-        results
-    }
-}
-
-fn run_checked(cmd: &mut Command, what: &str) {
-    let output = cmd
-        .output()
-        .unwrap_or_else(|e| fail(&format!("{what}: cannot run {:?}: {e}", cmd.get_program())));
-    if !output.status.success() {
-        fail(&format!(
-            "{what} failed ({}):\n{}{}",
-            output.status,
-            String::from_utf8_lossy(&output.stdout),
-            String::from_utf8_lossy(&output.stderr)
-        ));
+impl Runner<'_> {
+    /// Runs one compiler per task, within the job limit. Each result is the
+    /// compiler's report on failure.
+    fn run_all(&self, tasks: &[Task]) -> Vec<Result<(), String>> {
+        let commands = tasks.iter().map(|task| task.line.command()).collect();
+        let outputs = jobserver::run_commands(commands, self.jobs, self.jobserver.clone());
+        tasks
+            .iter()
+            .zip(outputs)
+            .map(|(task, output)| {
+                let output = output.unwrap_or_else(|e| fail(&cannot_run(&self.toolchain.compiler, "C++ compiler", "CXX", &e)));
+                if output.status.success() {
+                    Ok(())
+                } else {
+                    Err(failed(&task.line, &format!("compiling {}", task.source.display()), &output))
+                }
+            })
+            .collect()
     }
 }
 

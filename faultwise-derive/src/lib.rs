@@ -7,6 +7,7 @@ mod bridge;
 
 use proc_macro::TokenStream;
 
+#[doc = include_str!("../doc/derive_error.md")]
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
     bridge::expand(input)

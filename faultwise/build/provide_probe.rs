@@ -1,8 +1,9 @@
 // Probes whether this compiler accepts `error_generic_member_access` (a
 // nightly compiler, or a stable one run with RUSTC_BOOTSTRAP=1) and then sets
 // `cfg(faultwise_provide)`, which turns on the `provide` support. Included by
-// the build scripts of the runtime crate and of the tests crate, so both
-// always agree on the cfg.
+// the build scripts of the runtime crate, of the derive (through a link to
+// this file, which packaging turns into a copy) and of the tests crate, so
+// all three always agree on the cfg.
 
 use std::env;
 use std::fs;
@@ -19,7 +20,7 @@ pub fn backtrace_of(error: &dyn core::error::Error) -> Option<&i32> {
 }
 "#;
 
-fn emit_provide_cfg() {
+pub(crate) fn emit_provide_cfg() {
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
     println!("cargo:rustc-check-cfg=cfg(faultwise_provide)");

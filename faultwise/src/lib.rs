@@ -32,46 +32,9 @@
 //! assert_eq!(err.to_string(), "line 3: expected `=`");
 //! ```
 //!
-//! # Attributes
-//!
-//! On a struct, or on each variant of an enum:
-//!
-//! - `#[error("format string", args...)]` is the `Display` message. The
-//!   string is a format string as for `format!`, whose placeholders may also
-//!   name fields: `{path}` for a named field, `{0}` for a tuple field, with
-//!   any format spec (`{code:#x}`, `{source:?}`). Extra arguments may reach
-//!   fields with a leading dot: `#[error("{} of {}", .len, .0)]`.
-//!   A `std::path::Path` or `PathBuf` field shown with `{path}` displays as
-//!   `Path::display` does.
-//! - `#[error(transparent)]` forwards both `Display` and `source` to the one
-//!   field of the struct or variant (a wrapper around another error).
-//! - `#[error(fmt = path::to::function)]`, on a variant or on the enum, names
-//!   a function that writes the message: it takes a reference to each field of
-//!   the variant, in order, then the `&mut Formatter`, and returns
-//!   `fmt::Result`.
-//!
-//! An `#[error(...)]` on the enum itself is the default for variants without
-//! one of their own.
-//!
-//! On fields:
-//!
-//! - `#[source]` marks the field returned by `Error::source`. A field named
-//!   `source` is the source without the attribute. A source may be any error
-//!   type, an `Option` of one, or a boxed trait object such as
-//!   `Box<dyn std::error::Error + Send + Sync>`.
-//! - `#[from]` also generates `From<FieldType>` for the error; the field is
-//!   then the source too. The struct or variant may hold nothing else but a
-//!   backtrace, which the conversion captures.
-//! - `#[backtrace]` marks the field offered through `Error::provide`; a field
-//!   whose type is named `Backtrace` is taken without the attribute.
-//!   `provide` is an unstable part of the standard library: an error type
-//!   with a backtrace field needs a nightly compiler (or `RUSTC_BOOTSTRAP=1`)
-//!   and `#![feature(error_generic_member_access)]` in its crate. On stable
-//!   such a type is refused with rustc's "use of unstable library feature"
-//!   error at the derive.
-//!
-//! Misplaced or contradictory attributes are compile errors pointing at the
-//! attribute in question.
+//! The attributes (`#[error(...)]` in its forms, `#[source]`, `#[from]`,
+//! `#[backtrace]`), generics and `no_std` are described, with examples, on
+//! the derive: [`Error`](derive@Error).
 //!
 //! # Features
 //!
@@ -84,6 +47,8 @@
 #[cfg(feature = "std")]
 extern crate std;
 
+// rustdoc shows the derive's own documentation (faultwise-derive's
+// `doc/derive_error.md`) on this re-export, so it is written once.
 pub use faultwise_derive::Error;
 
 mod as_display;

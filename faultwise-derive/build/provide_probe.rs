@@ -1,0 +1,1 @@
+../../faultwise/build/provide_probe.rs

@@ -1,0 +1,371 @@
+//! The derive's build script: the command lines it builds for each kind of
+//! target, checked as text and, where this machine has the tools (`clang-cl`,
+//! `llvm-lib`, g++), by running them; and its jobserver client against a
+//! real fifo.
+
+#[allow(dead_code)]
+#[path = "../../faultwise-derive/build/jobserver.rs"]
+mod jobserver;
+#[allow(dead_code)]
+#[path = "../../faultwise-derive/build/toolchain.rs"]
+mod toolchain;
+
+use std::collections::HashMap;
+use std::fs;
+use std::io::{Read, Write};
+use std::path::{Path, PathBuf};
+use std::process::Command;
+use std::sync::Arc;
+use std::time::{Duration, Instant};
+
+use jobserver::{parse_makeflags, run_commands, Auth, Client};
+use toolchain::{CommandLine, Target, Toolchain, CXX20_PROBE};
+
+fn target(triple: &str) -> Target {
+    Target { triple: triple.into(), host: triple.into(), opt_level: "0".into(), crt_static: false }
+}
+
+/// Environment variables set for one case.
+type Vars<'a> = &'a [(&'a str, &'a str)];
+
+fn toolchain_with(target: &Target, vars: Vars) -> Toolchain {
+    let vars: HashMap<String, String> = vars.iter().map(|(k, v)| (k.to_string(), v.to_string())).collect();
+    Toolchain::new(target, &|name| vars.get(name).cloned(), Path::new("/src"))
+}
+
+fn compile_line(target: &Target, vars: Vars) -> String {
+    toolchain_with(target, vars).compile(Path::new("u.cpp"), Path::new("u.obj")).display()
+}
+
+fn archive_line(target: &Target, vars: Vars) -> String {
+    toolchain_with(target, vars).archive(Path::new("out/engine.lib"), &["a.o", "b.o"]).display()
+}
+
+#[test]
+fn command_lines_per_target() {
+    let linux = target("x86_64-unknown-linux-gnu");
+    let mac = target("aarch64-apple-darwin");
+    let msvc = target("x86_64-pc-windows-msvc");
+    let msvc_static = Target { crt_static: true, ..target("x86_64-pc-windows-msvc") };
+    let linux_o2 = Target { opt_level: "3".into(), ..target("x86_64-unknown-linux-gnu") };
+    let cases: &[(&Target, Vars, &str)] = &[
+        (&linux, &[], "c++ -std=c++20 -fPIC -fvisibility=hidden -O0 -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj"),
+        (
+            &linux_o2,
+            &[("CXXFLAGS", "-g -flto")],
+            "c++ -std=c++20 -fPIC -fvisibility=hidden -O2 -DNDEBUG -I /src -g -flto -fno-lto -c u.cpp -o u.obj",
+        ),
+        (&mac, &[], "c++ -std=c++20 -fPIC -fvisibility=hidden -O0 -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj"),
+        (
+            &target("x86_64-pc-windows-gnu"),
+            &[],
+            "c++ -std=c++20 -fvisibility=hidden -O0 -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj",
+        ),
+        (&msvc, &[], "cl.exe /nologo /std:c++20 /EHsc /utf-8 /MD /Od /DNDEBUG /I /src /GL- /c u.cpp /Fou.obj"),
+        (&msvc_static, &[], "cl.exe /nologo /std:c++20 /EHsc /utf-8 /MT /Od /DNDEBUG /I /src /GL- /c u.cpp /Fou.obj"),
+        (
+            &msvc,
+            &[("CXX", "clang-cl"), ("CXXFLAGS", "/Zi")],
+            "clang-cl /nologo /std:c++20 /EHsc /utf-8 /MD /Od /DNDEBUG /I /src /Zi /GL- -fno-lto /c u.cpp /Fou.obj",
+        ),
+        // A wrapper runs the compiler.
+        (
+            &linux,
+            &[("CXX", "ccache g++")],
+            "ccache g++ -std=c++20 -fPIC -fvisibility=hidden -O0 -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj",
+        ),
+    ];
+    for (target, vars, expected) in cases {
+        assert_eq!(compile_line(target, vars), *expected, "{} with {vars:?}", target.triple);
+    }
+
+    let archives: &[(&Target, Vars, &str)] = &[
+        (&linux, &[], "ar crs out/engine.lib a.o b.o"),
+        (&mac, &[("AR", "llvm-ar")], "llvm-ar crs out/engine.lib a.o b.o"),
+        (&msvc, &[], "lib.exe /nologo /OUT:out/engine.lib a.o b.o"),
+        (&msvc, &[("CXX", "C:/llvm/bin/clang-cl.exe")], "llvm-lib /nologo /OUT:out/engine.lib a.o b.o"),
+        (&msvc, &[("CXX", "sccache clang-cl")], "llvm-lib /nologo /OUT:out/engine.lib a.o b.o"),
+        (&msvc, &[("AR", "llvm-ar")], "llvm-ar crs out/engine.lib a.o b.o"),
+    ];
+    for (target, vars, expected) in archives {
+        assert_eq!(archive_line(target, vars), *expected, "{} with {vars:?}", target.triple);
+    }
+
+    let files = [(&linux, "libfw.a", "o"), (&mac, "libfw.a", "o"), (&msvc, "fw.lib", "obj")];
+    for (target, library, object) in files {
+        let toolchain = toolchain_with(target, &[]);
+        assert_eq!((toolchain.library_file("fw").as_str(), toolchain.object_extension()), (library, object));
+    }
+}
+
+#[test]
+fn cxx_runtime_follows_the_platform_unless_cxxstdlib_says() {
+    let cases: &[(&str, Vars, Option<&str>)] = &[
+        ("x86_64-unknown-linux-gnu", &[], Some("stdc++")),
+        ("aarch64-apple-darwin", &[], Some("c++")),
+        ("x86_64-unknown-freebsd", &[], Some("c++")),
+        ("aarch64-linux-android", &[], Some("c++_shared")),
+        ("x86_64-pc-windows-msvc", &[], None),
+        ("x86_64-unknown-linux-gnu", &[("CXXSTDLIB", "c++")], Some("c++")),
+        ("x86_64-unknown-linux-gnu", &[("CXXSTDLIB", "")], None),
+    ];
+    for (triple, vars, expected) in cases {
+        assert_eq!(toolchain_with(&target(triple), vars).cxx_stdlib.as_deref(), *expected, "{triple} {vars:?}");
+    }
+}
+
+/// The most specific variable wins, and the host forms are the ones read
+/// when target and host are the same (always, for a proc-macro).
+#[test]
+fn settings_are_read_as_cc_reads_them() {
+    let native = target("x86_64-unknown-linux-gnu");
+    let cross = Target { host: "aarch64-apple-darwin".into(), ..target("x86_64-unknown-linux-gnu") };
+    let all = [
+        ("CXX_x86_64-unknown-linux-gnu", "dashed"),
+        ("CXX_x86_64_unknown_linux_gnu", "underscored"),
+        ("HOST_CXX", "host"),
+        ("TARGET_CXX", "target"),
+        ("CXX", "plain"),
+    ];
+    let cases: &[(&Target, usize, &str)] = &[
+        (&native, 0, "dashed"),
+        (&native, 1, "underscored"),
+        (&native, 2, "host"),
+        (&native, 4, "plain"),
+        (&cross, 2, "target"),
+    ];
+    for (target, from, expected) in cases {
+        let toolchain = toolchain_with(target, &all[*from..]);
+        assert_eq!(toolchain.compiler.program, *expected, "set: {:?}, host {}", &all[*from..], target.host);
+    }
+    let flags = toolchain_with(&native, &[("HOST_CXXFLAGS", "-DHOST"), ("CXXFLAGS", "-DPLAIN")]).flags;
+    assert!(flags.iter().any(|f| f == "-DHOST") && !flags.iter().any(|f| f == "-DPLAIN"), "{flags:?}");
+}
+
+fn scratch(name: &str) -> PathBuf {
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join(name);
+    let _ = fs::remove_dir_all(&dir);
+    fs::create_dir_all(&dir).unwrap();
+    dir
+}
+
+/// The first file in PATH whose name starts with one of `names`
+/// (`clang-cl`, `clang-cl-14`).
+fn find_tool(names: &[&str]) -> Option<PathBuf> {
+    let path = std::env::var_os("PATH")?;
+    let mut found: Vec<PathBuf> = std::env::split_paths(&path)
+        .filter_map(|dir| fs::read_dir(dir).ok())
+        .flatten()
+        .filter_map(|entry| entry.ok().map(|e| e.path()))
+        .filter(|p| p.file_name().is_some_and(|n| names.iter().any(|name| n.to_string_lossy().starts_with(name))))
+        .collect();
+    found.sort();
+    found.into_iter().next()
+}
+
+/// Runs `line` in `dir`. Paths in the command lines are relative: clang-cl on
+/// Unix would read an absolute `/path` as an option.
+fn run(line: &CommandLine, dir: &Path) -> Result<(), String> {
+    let output = line.command().current_dir(dir).output().map_err(|e| format!("{}: {e}", line.display()))?;
+    if output.status.success() {
+        Ok(())
+    } else {
+        Err(format!("{}\n{}{}", line.display(), String::from_utf8_lossy(&output.stdout), String::from_utf8_lossy(&output.stderr)))
+    }
+}
+
+/// The C++20 probe through a toolchain: Ok when it compiles, else the
+/// message users see.
+fn probe(toolchain: &Toolchain, dir: &Path, name: &str) -> Result<PathBuf, String> {
+    let source = PathBuf::from(format!("{name}.cpp"));
+    fs::write(dir.join(&source), CXX20_PROBE).unwrap();
+    let object = PathBuf::from(format!("{name}.{}", toolchain.object_extension()));
+    run(&toolchain.compile(&source, &object), dir)
+        .map(|()| dir.join(object))
+        .map_err(|report| toolchain::cxx20_missing(&toolchain.compiler, &report))
+}
+
+/// What clang-cl can show without Windows headers: the MSVC command line is
+/// one it accepts and that yields a native COFF object (also when CXXFLAGS
+/// asks for LTO), `llvm-lib` archives it, and the C++20 check refuses
+/// `/std:c++17` with the plain message.
+#[test]
+fn msvc_command_lines_work_with_clang_cl() {
+    let (Some(clang_cl), Some(llvm_lib)) = (find_tool(&["clang-cl"]), find_tool(&["llvm-lib"])) else {
+        eprintln!("clang-cl or llvm-lib not found; skipped");
+        return;
+    };
+    let dir = scratch("msvc");
+    let msvc = target("x86_64-pc-windows-msvc");
+    let cxx = clang_cl.to_string_lossy().into_owned();
+    let ar = llvm_lib.to_string_lossy().into_owned();
+    for flags in ["", "-flto", "/GL"] {
+        let toolchain = toolchain_with(&msvc, &[("CXX", &cxx), ("AR", &ar), ("CXXFLAGS", flags)]);
+        let object = probe(&toolchain, &dir, "probe").unwrap_or_else(|e| panic!("CXXFLAGS={flags}: {e}"));
+        let bytes = fs::read(&object).unwrap();
+        // IMAGE_FILE_MACHINE_AMD64, little-endian: a COFF object, not bitcode.
+        assert_eq!(&bytes[..2], &[0x64, 0x86], "CXXFLAGS={flags}: not a COFF object");
+        let library = toolchain.library_file("faultwise_engine");
+        run(&toolchain.archive(Path::new(&library), &[object.file_name().unwrap()]), &dir).unwrap();
+        assert!(fs::read(dir.join(library)).unwrap().starts_with(b"!<arch>\n"));
+    }
+    let old = toolchain_with(&msvc, &[("CXX", &cxx), ("CXXFLAGS", "/std:c++17")]);
+    let message = probe(&old, &dir, "old").expect_err("C++17 passed the C++20 check");
+    assert!(message.contains("needs a C++20 compiler") && message.contains("CXX="), "{message}");
+}
+
+/// With this machine's g++: `-flto` in CXXFLAGS still gives a native object,
+/// and a C++17 compile fails the check with the plain message.
+#[test]
+fn gnu_command_lines_work_with_gxx() {
+    let Some(gxx) = find_tool(&["g++"]) else {
+        eprintln!("g++ not found; skipped");
+        return;
+    };
+    let dir = scratch("gnu");
+    let linux = target("x86_64-unknown-linux-gnu");
+    let cxx = gxx.to_string_lossy().into_owned();
+    let lto = toolchain_with(&linux, &[("CXX", &cxx), ("CXXFLAGS", "-flto")]);
+    let object = probe(&lto, &dir, "lto").unwrap();
+    let bytes = fs::read(object).unwrap();
+    assert!(!bytes.windows(9).any(|w| w == b".gnu.lto_"), "-flto left LTO sections in the object");
+    // A wrapper in CXX (env stands in for ccache).
+    let wrapped = toolchain_with(&linux, &[("CXX", &format!("env {cxx}"))]);
+    probe(&wrapped, &dir, "wrapped").unwrap();
+    let old = toolchain_with(&linux, &[("CXX", &cxx), ("CXXFLAGS", "-std=c++17")]);
+    let message = probe(&old, &dir, "old").expect_err("C++17 passed the C++20 check");
+    assert!(message.contains("needs a C++20 compiler") && message.contains("CXX="), "{message}");
+}
+
+#[test]
+fn makeflags_name_the_jobserver() {
+    let cases: &[(&str, Option<Auth>)] = &[
+        ("-j --jobserver-fds=6,7 --jobserver-auth=6,7", Some(Auth::Fds(6, 7))),
+        ("-j4 --jobserver-auth=fifo:/tmp/GMfifo1", Some(Auth::Fifo("/tmp/GMfifo1".into()))),
+        ("--jobserver-fds=3,4", Some(Auth::Fds(3, 4))),
+        // The last one wins, as in make.
+        ("--jobserver-auth=3,4 --jobserver-auth=fifo:/x", Some(Auth::Fifo("/x".into()))),
+        ("-j4", None),
+        ("", None),
+        ("--jobserver-auth=3", None),
+        ("--jobserver-auth=a,b", None),
+    ];
+    for (flags, expected) in cases {
+        assert_eq!(parse_makeflags(flags), *expected, "{flags:?}");
+    }
+}
+
+/// A fifo jobserver holding `tokens` free slots, as make 4.4 makes one.
+struct Fifo {
+    path: PathBuf,
+    // Held open so that the fifo keeps its bytes between clients.
+    keep: fs::File,
+}
+
+impl Fifo {
+    fn new(name: &str, tokens: usize) -> Fifo {
+        let path = scratch(name).join("fifo");
+        let status = Command::new("mkfifo").arg(&path).status().expect("mkfifo");
+        assert!(status.success());
+        let mut keep = fs::File::options().read(true).write(true).open(&path).unwrap();
+        keep.write_all(&vec![b'+'; tokens]).unwrap();
+        Fifo { path, keep }
+    }
+
+    /// The bytes in the fifo now: read up to a marker written after them.
+    fn drain(&mut self) -> Vec<u8> {
+        self.keep.write_all(b"!").unwrap();
+        let mut bytes = Vec::new();
+        let mut byte = [0u8];
+        loop {
+            self.keep.read_exact(&mut byte).unwrap();
+            if byte[0] == b'!' {
+                return bytes;
+            }
+            bytes.push(byte[0]);
+        }
+    }
+}
+
+/// Commands that each append "+" when they start and "-" when they end to
+/// one log; the most that ran at once is the highest count of "+" not yet
+/// matched by a "-".
+fn logged_commands(dir: &Path, count: usize) -> (Vec<Command>, PathBuf) {
+    let log = dir.join("log");
+    let _ = fs::remove_file(&log);
+    let script = format!("echo + >> '{0}'; sleep 0.3; echo - >> '{0}'", log.display());
+    let commands = (0..count)
+        .map(|_| {
+            let mut command = Command::new("sh");
+            command.arg("-c").arg(&script);
+            command
+        })
+        .collect();
+    (commands, log)
+}
+
+fn most_at_once(log: &Path) -> usize {
+    let text = fs::read_to_string(log).unwrap();
+    let (mut now, mut most) = (0usize, 0usize);
+    for line in text.lines() {
+        if line == "+" {
+            now += 1;
+            most = most.max(now);
+        } else {
+            now -= 1;
+        }
+    }
+    most
+}
+
+#[cfg(unix)]
+#[test]
+fn jobserver_slots_bound_the_compilers_and_all_go_back() {
+    use std::os::unix::io::AsRawFd;
+    // (free slots in the jobserver, limit, fd form, blocking reads). With no
+    // slot free the client is still waiting for one at the end, which it
+    // must give up (its own reader) or balance (a blocking one).
+    let cases = [
+        (2, 8, false, false),
+        (0, 8, false, false),
+        (5, 2, false, false),
+        (1, 8, true, false),
+        (0, 8, true, true),
+        (2, 8, false, true),
+    ];
+    for (tokens, limit, fds, blocking) in cases {
+        let mut fifo = Fifo::new(&format!("jobserver-{tokens}-{limit}-{fds}-{blocking}"), tokens);
+        let open = if blocking { Client::open_blocking } else { Client::open };
+        let (client, _fds) = if fds {
+            let read = fs::File::options().read(true).write(true).open(&fifo.path).unwrap();
+            let write = fs::File::options().write(true).open(&fifo.path).unwrap();
+            let auth = Auth::Fds(read.as_raw_fd(), write.as_raw_fd());
+            (open(&auth).unwrap(), Some((read, write)))
+        } else {
+            (open(&Auth::Fifo(fifo.path.clone())).unwrap(), None)
+        };
+        let (commands, log) = logged_commands(fifo.path.parent().unwrap(), 6);
+        let started = Instant::now();
+        let results = run_commands(commands, limit, Some(Arc::new(client)));
+        assert!(results.iter().all(|r| r.as_ref().is_ok_and(|o| o.status.success())));
+        let most = most_at_once(&log);
+        let allowed = limit.min(tokens + 1);
+        assert!(most <= allowed, "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: {most} ran at once");
+        if allowed > 1 {
+            assert!(most > 1, "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: the commands ran one at a time");
+        }
+        assert!(started.elapsed() < Duration::from_secs(20));
+        assert_eq!(fifo.drain(), vec![b'+'; tokens], "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: slots lost or made");
+    }
+}
+
+#[cfg(unix)]
+#[test]
+fn without_a_jobserver_the_limit_decides() {
+    let dir = scratch("no-jobserver");
+    let (commands, log) = logged_commands(&dir, 4);
+    let results = run_commands(commands, 2, None);
+    assert_eq!(results.len(), 4);
+    assert!(results.iter().all(|r| r.as_ref().is_ok_and(|o| o.status.success())));
+    assert_eq!(most_at_once(&log), 2);
+}
