@@ -181,5 +181,25 @@ TEST(Derive, DeepNestingIsRefusedNotACrash) {
   }
 }
 
+// Tokens the parser skips may nest without limit, and the generators copy
+// them into several impls (a `#[from]` type into the From impl, the
+// where-clause into each impl header): copying must not recurse.
+TEST(Derive, DeeplyNestedTokensAreCopiedWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  const std::string nest = std::string(kDepth, '(') + "1" + std::string(kDepth, ')');
+  const std::string cases[] = {
+      "#[error(\"x\")] struct S { #[from] a: [u8; " + nest + "] }",
+      "#[error(\"{0}\")] struct S<T>(T) where [u8; " + nest + "]: Sized;",
+  };
+  for (const std::string& src : cases) {
+    SourceMap map;
+    LexResult lexed = lex(src, map);
+    ASSERT_TRUE(lexed.ok());
+    const std::string text = to_text(derive_error(*lexed.buffer));
+    EXPECT_EQ(text.find("compile_error"), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find("[ u8 ; ( ( ("), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace fw

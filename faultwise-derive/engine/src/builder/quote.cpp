@@ -50,7 +50,8 @@ void quote_into(TokenStream& out, Span span, std::string_view tmpl,
       continue;
     }
     if (word.size() == 1 && (c == ')' || c == ']' || c == '}')) {
-      if (stack.empty()) continue;  // unbalanced template: ignore the closer
+      if (stack.empty() || stack.back().first != delimiter_of(c))
+        internal_error("malformed template: a closing delimiter without its opening one");
       auto [d, inner] = std::move(stack.back());
       stack.pop_back();
       current().push_back(TokenTree::group(d, std::move(inner), span));
@@ -82,11 +83,7 @@ void quote_into(TokenStream& out, Span span, std::string_view tmpl,
       current().push_back(TokenTree::punct(word[k], s, span));
     }
   }
-  while (!stack.empty()) {  // unbalanced template: close what is open
-    auto [d, inner] = std::move(stack.back());
-    stack.pop_back();
-    current().push_back(TokenTree::group(d, std::move(inner), span));
-  }
+  if (!stack.empty()) internal_error("malformed template: an opening delimiter left unclosed");
 }
 
 TokenStream quote(Span span, std::string_view tmpl, std::initializer_list<QuoteArg> args) {
