@@ -102,18 +102,17 @@ fn compile_flags(src_dir: &Path) -> Vec<OsString> {
     flags
 }
 
-/// The engine runs once per derive on small inputs, so what users feel is its
-/// compile time: the whole build took 3.8 s at -O0, 4.0 s at -O1 and 4.7 s at
-/// -O2 on 15 cores (5.7 s and 6.5 s for -O0 and -O1 on two), measured before
-/// the engine's headers were trimmed; the ratios still hold.
-/// Proc-macros get opt-level 0 in both cargo profiles unless a
-/// `build-override` asks for more.
+/// The engine runs once per derive, so both its compile time and its speed
+/// are felt. `-Og` costs g++ no more than `-O0` and runs the expansion
+/// several times faster (`-O0` leaves every container accessor a call);
+/// clang reads it as `-O1`. Proc-macros get opt-level 0 in both cargo
+/// profiles unless a `build-override` asks for more.
 fn opt_flag() -> &'static str {
     match env::var("OPT_LEVEL").as_deref() {
         Ok("1") => "-O1",
         Ok("2" | "3") => "-O2",
         Ok("s" | "z") => "-Os",
-        _ => "-O0",
+        _ => "-Og",
     }
 }
 
