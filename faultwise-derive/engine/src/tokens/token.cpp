@@ -129,7 +129,8 @@ void extend(TokenStream& a, TokenStream&& b) {
     a = std::move(b);
     return;
   }
-  for (auto& t : b) a.push_back(std::move(t));
+  // A range insert grows the vector geometrically and moves each tree once.
+  a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
 }
 
 std::string quote_string(std::string_view value) {
