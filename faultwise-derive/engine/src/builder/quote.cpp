@@ -56,7 +56,9 @@ Delimiter delimiter_of(char c) {
 }  // namespace
 
 void QuoteArg::append_to(TokenStream& out, bool last) const {
-  if (kept_)
+  if (kept_ == &out)  // quoting a stream into itself: read it before it grows
+    extend(out, TokenStream(*kept_));
+  else if (kept_)
     extend(out, *kept_);
   else if (last)
     extend(out, std::move(owned_));
