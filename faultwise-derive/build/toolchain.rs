@@ -243,22 +243,25 @@ pub fn cxx20_missing(compiler: &CommandLine, report: &str) -> String {
     )
 }
 
-/// The engine's optimisation level. It runs once per derive on small inputs,
-/// so what users feel is its build time, which optimising lengthens; cargo
-/// gives proc-macros opt-level 0 unless a `build-override` asks for more.
+/// The engine's optimisation level. It runs once per derive, so both its
+/// build time and its speed are felt: `-Og` costs g++ no more than `-O0` and
+/// runs the expansion several times faster (`-O0` leaves every container
+/// accessor a call); clang reads it as `-O1`, and MSVC has no such level, so
+/// it gets `/Od`. Cargo gives proc-macros opt-level 0 unless a
+/// `build-override` asks for more.
 fn opt_flag(opt_level: &str) -> &'static str {
     match opt_level {
         "1" => "-O1",
         "2" | "3" => "-O2",
         "s" | "z" => "-Os",
-        _ => "-O0",
+        _ => "-Og",
     }
 }
 
 /// `opt_flag` in `cl.exe`'s words.
 fn msvc_opt_flag(gnu: &str) -> &'static str {
     match gnu {
-        "-O0" => "/Od",
+        "-Og" => "/Od",
         "-O1" | "-Os" => "/O1",
         _ => "/O2",
     }

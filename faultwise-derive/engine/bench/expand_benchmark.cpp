@@ -1,7 +1,8 @@
 // Cost of one derive call inside the engine, from the flat input buffer to
-// the output stream, for items of typical shapes. The bridge's flattening and
-// rustc's own work are not included; `bench/build_time.sh` measures the
-// whole build.
+// the output stream, for items of typical shapes and for wide enums. The
+// engine is compiled here as the cargo build compiles it for users (see
+// CMakeLists.txt). The bridge's flattening and rustc's own work are not
+// included; `bench/build_time.sh` measures the whole build.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -48,18 +49,52 @@ void run(benchmark::State& state, const char* source) {
 void BM_ExpandStruct(benchmark::State& state) { run(state, kStruct); }
 void BM_ExpandEnum(benchmark::State& state) { run(state, kEnum); }
 
-// An enum with many variants: the expansion should grow linearly.
-void BM_ExpandWideEnum(benchmark::State& state) {
+// Wide enums: every method is a match with one arm per variant, and each
+// `#[from]` variant gets its own impl. The time per variant must stay flat
+// as the enum grows.
+std::string wide_enum(benchmark::State& state, const char* first, const char* each) {
   std::string src = "pub enum Wide {";
-  for (int i = 0; i < state.range(0); ++i)
-    src += "#[error(\"variant {0} of " + std::to_string(i) + "\")] V" + std::to_string(i) + "(u32),";
-  src += "}";
-  run(state, src.c_str());
+  src += first;
+  for (int i = 0; i < state.range(0); ++i) {
+    std::string variant = each;
+    // `@` stands for the variant's number.
+    for (std::size_t at; (at = variant.find('@')) != std::string::npos;) variant.replace(at, 1, std::to_string(i));
+    src += variant;
+  }
+  return src + "}";
+}
+
+void per_variant(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
+  state.counters["per_variant"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_WideEnumFieldsOnly(benchmark::State& state) {
+  run(state, wide_enum(state, "", "#[error(\"variant {0} of @\")] V@(u32),").c_str());
+  per_variant(state);
+}
+
+// A source in the first variant makes every other one an arm of `source`.
+void BM_WideEnumUnitVariantsAfterASource(benchmark::State& state) {
+  run(state, wide_enum(state, "#[error(\"s\")] S(#[source] std::io::Error),", "#[error(\"v@\")] V@,").c_str());
+  per_variant(state);
+}
+
+void BM_WideEnumFromEveryVariant(benchmark::State& state) {
+  run(state, wide_enum(state, "", "#[error(\"v@\")] V@(#[from] std::io::Error),").c_str());
+  per_variant(state);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ExpandStruct);
 BENCHMARK(BM_ExpandEnum);
-BENCHMARK(BM_ExpandWideEnum)->RangeMultiplier(4)->Range(4, 1024)->Complexity();
+void widths(benchmark::internal::Benchmark* b) {
+  for (int n = 250; n <= 8000; n *= 2) b->Arg(n);
+  b->Complexity(benchmark::oN);
+}
+
+BENCHMARK(BM_WideEnumFieldsOnly)->Apply(widths);
+BENCHMARK(BM_WideEnumUnitVariantsAfterASource)->Apply(widths);
+BENCHMARK(BM_WideEnumFromEveryVariant)->Apply(widths);

@@ -75,6 +75,33 @@ TEST(Abi, MalformedRecordsAreAnInternalErrorNotACrash) {
   }
 }
 
+// The generators copy the where-clause into every impl; one nested far
+// deeper than any stack comes back whole through the C entry.
+TEST(Abi, DeepWhereClauseComesBackWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  Input in;
+  in.add(FW_PUNCT, 0, "#", 1).add(FW_OPEN, FW_BRACKET, "", 2).add(FW_IDENT, 0, "error", 3);
+  in.add(FW_OPEN, FW_PARENTHESIS, "", 4).add(FW_LITERAL, 0, "\"{0}\"", 5);
+  in.add(FW_CLOSE, FW_PARENTHESIS, "", 4).add(FW_CLOSE, FW_BRACKET, "", 2);
+  in.add(FW_IDENT, 0, "struct", 6).add(FW_IDENT, 0, "S", 7).add(FW_PUNCT, 0, "<", 8);
+  in.add(FW_IDENT, 0, "T", 9).add(FW_PUNCT, 0, ">", 10).add(FW_OPEN, FW_PARENTHESIS, "", 11);
+  in.add(FW_IDENT, 0, "T", 12).add(FW_CLOSE, FW_PARENTHESIS, "", 11).add(FW_IDENT, 0, "where", 13);
+  in.add(FW_OPEN, FW_BRACKET, "", 14).add(FW_IDENT, 0, "u8", 15).add(FW_PUNCT, 0, ";", 16);
+  for (int i = 0; i < kDepth; ++i) in.add(FW_OPEN, FW_PARENTHESIS, "", 17);
+  in.add(FW_LITERAL, 0, "1", 18);
+  for (int i = 0; i < kDepth; ++i) in.add(FW_CLOSE, FW_PARENTHESIS, "", 17);
+  in.add(FW_CLOSE, FW_BRACKET, "", 14).add(FW_PUNCT, 0, ":", 19).add(FW_IDENT, 0, "Sized", 20);
+  in.add(FW_PUNCT, 0, ";", 21);
+  fw_output out;
+  ASSERT_EQ(faultwise_engine_v1_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), &out),
+            FW_STATUS_OK);
+  // The Error and Display impls each carry the clause.
+  size_t opens = 0;
+  for (size_t i = 0; i < out.token_count; ++i) opens += out.tokens[i].kind == FW_OPEN && out.tokens[i].span_loc == 17;
+  EXPECT_EQ(opens, 2u * kDepth);
+  faultwise_engine_v1_free(&out);
+}
+
 TEST(Abi, EmptyInputIsAParseError) {
   fw_output out;
   ASSERT_EQ(faultwise_engine_v1_expand(nullptr, 0, nullptr, 0, &out), FW_STATUS_OK);

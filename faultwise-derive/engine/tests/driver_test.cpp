@@ -1,5 +1,6 @@
 // The road of one derive call from the item's tokens: a parse failure is
-// the report alone, and absurd nesting is refused, not a crash.
+// the report alone, absurd nesting is refused, not a crash, and nested
+// tokens the parser skips are copied without recursion.
 #include "derive/driver.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,26 @@ TEST(Derive, DeepNestingIsRefusedNotACrash) {
     ASSERT_TRUE(lexed.ok());
     std::string text = to_text(derive_error(*lexed.buffer));
     EXPECT_EQ(text.rfind(":: core :: compile_error ! { \"nesting too deep\" }", 0), 0u) << text.substr(0, 200);
+  }
+}
+
+// Tokens the parser skips may nest without limit, and the generators copy
+// them into several impls (a `#[from]` type into the From impl, the
+// where-clause into each impl header): copying must not recurse.
+TEST(Derive, DeeplyNestedTokensAreCopiedWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  const std::string nest = std::string(kDepth, '(') + "1" + std::string(kDepth, ')');
+  const std::string cases[] = {
+      "#[error(\"x\")] struct S { #[from] a: [u8; " + nest + "] }",
+      "#[error(\"{0}\")] struct S<T>(T) where [u8; " + nest + "]: Sized;",
+  };
+  for (const std::string& src : cases) {
+    SourceMap map;
+    LexResult lexed = lex(src, map);
+    ASSERT_TRUE(lexed.ok());
+    const std::string text = to_text(derive_error(*lexed.buffer));
+    EXPECT_EQ(text.find("compile_error"), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find("[ u8 ; ( ( ("), std::string::npos);
   }
 }
 

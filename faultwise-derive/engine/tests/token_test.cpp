@@ -45,6 +45,10 @@ TEST(Quote, WritesTemplatesWithOneSpanAndInterpolates) {
   EXPECT_EQ(out.back().span, s);
 }
 
+TEST(Quote, AnUnbalancedTemplateIsAnInternalError) {
+  for (const char* tmpl : {"fn f ( ) {", "a ) b", "( ]"}) EXPECT_ANY_THROW(quote(Span::call_site(), tmpl)) << tmpl;
+}
+
 TEST(ErrorReport, RendersEightTreesPerMessageAtStartAndEnd) {
   ErrorReport r = ErrorReport::across(Span::of(1), Span::of(2), "bad \"thing\" \\ here");
   TokenStream ts = r.render();

@@ -17,12 +17,27 @@
 
 namespace fw {
 
-struct QuoteArg {
-  std::string_view name;
-  TokenStream tokens;
+// A named argument. A stream the caller keeps is read in place and copied
+// where the template names it; a temporary (a nested quote, a moved
+// stream, a single token) is owned and moved into the output at the
+// template's last use of its name.
+class QuoteArg {
+ public:
+  QuoteArg(std::string_view n, const TokenStream& ts) : name(n), kept_(&ts) {}
+  QuoteArg(std::string_view n, TokenStream&& ts) : name(n), owned_(std::move(ts)) {}
+  QuoteArg(std::string_view n, TokenTree tt) : name(n) { owned_.push_back(std::move(tt)); }
+  QuoteArg(const QuoteArg&) = delete;
+  QuoteArg& operator=(const QuoteArg&) = delete;
 
-  QuoteArg(std::string_view n, TokenStream ts) : name(n), tokens(std::move(ts)) {}
-  QuoteArg(std::string_view n, TokenTree tt) : name(n), tokens{std::move(tt)} {}
+  std::string_view name;
+
+  // Appends the argument to `out`; `last` when the template names it no more.
+  void append_to(TokenStream& out, bool last) const;
+  std::size_t size() const { return kept_ ? kept_->size() : owned_.size(); }
+
+ private:
+  const TokenStream* kept_ = nullptr;
+  mutable TokenStream owned_;  // moved from on the last use, hence mutable
 };
 
 TokenStream quote(Span span, std::string_view tmpl, std::initializer_list<QuoteArg> args = {});

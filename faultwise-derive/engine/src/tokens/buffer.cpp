@@ -90,8 +90,18 @@ TokenTree Buffer::tree(std::uint32_t i) const {
   return std::move(one.front());
 }
 
+// How many token trees [begin, end) holds at its top level.
+std::uint32_t Buffer::count_trees(std::uint32_t begin, std::uint32_t end) const {
+  std::uint32_t n = 0;
+  for (std::uint32_t i = begin; i < end && i < size(); i = skip(i)) ++n;
+  return n;
+}
+
 TokenStream Buffer::stream(std::uint32_t begin, std::uint32_t end) const {
+  // Each stream is sized before it is filled: every tree is counted once by
+  // its parent, so sizing costs one more pass, not a reallocation per tree.
   TokenStream root;
+  root.reserve(count_trees(begin, end));
   std::vector<TokenStream*> stack{&root};
   for (std::uint32_t i = begin; i < end && i < size(); ++i) {
     const Entry& e = entries_[i];
@@ -104,6 +114,7 @@ TokenStream Buffer::stream(std::uint32_t begin, std::uint32_t end) const {
         TokenTree g = TokenTree::group(e.delimiter, {}, e.span);
         g.span_open = e.span_open;
         g.span_close = e.span_close;
+        g.stream.reserve(count_trees(i + 1, e.match));
         cur.push_back(std::move(g));
         stack.push_back(&cur.back().stream);
         break;

@@ -67,6 +67,8 @@ class Buffer {
   TokenStream stream(std::uint32_t begin, std::uint32_t end) const;
 
  private:
+  std::uint32_t count_trees(std::uint32_t begin, std::uint32_t end) const;
+
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> open_stack_;
 };

@@ -2,6 +2,47 @@
 
 namespace fw {
 
+namespace {
+
+// Everything but the contents of a group.
+void copy_node(TokenTree& to, const TokenTree& from) {
+  to.kind = from.kind;
+  to.text = from.text;
+  to.span = from.span;
+  to.raw = from.raw;
+  to.spacing = from.spacing;
+  to.lit_form = from.lit_form;
+  to.delimiter = from.delimiter;
+  to.span_open = from.span_open;
+  to.span_close = from.span_close;
+}
+
+}  // namespace
+
+TokenTree::TokenTree(const TokenTree& other) {
+  copy_node(*this, other);
+  if (other.stream.empty()) return;
+  // Each pending pair is a group's stream still to be filled from its
+  // source; a stream is reserved before any of its elements is queued, so
+  // the queued pointers into it stay valid.
+  std::vector<std::pair<TokenStream*, const TokenStream*>> work{{&stream, &other.stream}};
+  while (!work.empty()) {
+    auto [to, from] = work.back();
+    work.pop_back();
+    to->reserve(from->size());
+    for (const TokenTree& t : *from) {
+      to->emplace_back();
+      copy_node(to->back(), t);
+      if (!t.stream.empty()) work.emplace_back(&to->back().stream, &t.stream);
+    }
+  }
+}
+
+TokenTree& TokenTree::operator=(const TokenTree& other) {
+  if (this != &other) *this = TokenTree(other);
+  return *this;
+}
+
 TokenTree::~TokenTree() {
   if (stream.empty()) return;
   std::vector<TokenStream> work;
@@ -61,11 +102,6 @@ TokenTree TokenTree::group(Delimiter d, TokenStream stream, Span span) {
   return t;
 }
 
-void TokenTree::set_span(Span s) {
-  span = s;
-  if (kind == Kind::Group) span_open = span_close = s;
-}
-
 std::string TokenTree::literal_source() const {
   if (lit_form == LitForm::StringValue) return quote_string(text);
   return text;
@@ -80,8 +116,8 @@ void extend(TokenStream& a, TokenStream&& b) {
     a = std::move(b);
     return;
   }
-  a.reserve(a.size() + b.size());
-  for (auto& t : b) a.push_back(std::move(t));
+  // A range insert grows the vector geometrically and moves each tree once.
+  a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
 }
 
 std::string quote_string(std::string_view value) {

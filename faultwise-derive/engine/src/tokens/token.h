@@ -57,11 +57,12 @@ struct TokenTree {
   TokenStream stream;                        // Group only
 
   TokenTree() = default;
-  TokenTree(const TokenTree&) = default;
+  // Copying and freeing walk nested groups with a work list: a tree as deep
+  // as the user's input must not recurse.
+  TokenTree(const TokenTree& other);
   TokenTree(TokenTree&&) noexcept = default;
-  TokenTree& operator=(const TokenTree&) = default;
+  TokenTree& operator=(const TokenTree& other);
   TokenTree& operator=(TokenTree&&) noexcept = default;
-  // Frees nested groups with a work list: a deep tree must not recurse.
   ~TokenTree();
 
   static TokenTree ident(std::string_view text, Span span, bool raw = false);
@@ -77,10 +78,6 @@ struct TokenTree {
   bool is_punct(char c) const {
     return kind == Kind::Punct && text.size() == 1 && text[0] == c;
   }
-  char punct_char() const { return kind == Kind::Punct ? text[0] : '\0'; }
-
-  // Sets the span; for a group also its delimiters' spans, as the host does.
-  void set_span(Span s);
 
   // The literal's source text as the host would print it.
   std::string literal_source() const;
@@ -115,7 +112,8 @@ void walk(const TokenStream& ts, Leaf&& leaf, Open&& open, Close&& close) {
   }
 }
 
-// Appends `b` to `a`.
+// Appends `b` to `a`, growing `a` geometrically, so that a generator
+// appending one arm per variant stays linear in the number of variants.
 void extend(TokenStream& a, const TokenStream& b);
 void extend(TokenStream& a, TokenStream&& b);
 
