@@ -30,9 +30,10 @@ constexpr std::string_view kRawRecords("\0rec", 4);
 }
 
 // Expands, checks and frees; `span_count` bounds the span ids handed out;
-// `trusted`: the records are well-formed, as the bridge writes them.
+// `trusted`: the records are well-formed, as the bridge writes them; `utf8`:
+// so is every token's text.
 void expand(const fw_token* tokens, size_t count, const char* text, size_t text_len,
-            std::uint32_t span_count, bool trusted) {
+            std::uint32_t span_count, bool trusted, bool utf8) {
   fw_output out;
   int status = faultwise_engine_v1_expand(tokens, count, text, text_len, &out);
   if (status == FW_STATUS_OK) {
@@ -40,7 +41,7 @@ void expand(const fw_token* tokens, size_t count, const char* text, size_t text_
     fw::testing::Expect expect;
     expect.span_count = span_count;
     expect.token_text = trusted;
-    expect.utf8 = trusted && fw::testing::is_utf8(std::string_view(text ? text : "", text_len));
+    expect.utf8 = utf8;
     std::string fault = fw::testing::check_output(out, expect);
     if (!fault.empty()) finding("malformed output", fault);
   } else if (status != FW_STATUS_INTERNAL_ERROR) {
@@ -72,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const fw_token& t : tokens)
       for (std::uint32_t id : {t.span_loc, t.span_open, t.span_close})
         span_count = std::max<std::uint32_t>(span_count, id + 1 == 0 ? UINT32_MAX : id + 1);
-    expand(tokens.data(), count, input.data(), input.size(), span_count, false);
+    expand(tokens.data(), count, input.data(), input.size(), span_count, false, false);
     return 0;
   }
   fw::testing::Records records;
   if (!fw::testing::lex_records(input, records)) return 0;
   expand(records.tokens.data(), records.tokens.size(), records.text.data(), records.text.size(),
-         records.span_count, true);
+         records.span_count, true, records.utf8);
   return 0;
 }

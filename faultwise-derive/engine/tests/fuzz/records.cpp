@@ -18,6 +18,24 @@ uint8_t delimiter_code(Delimiter d) {
   return FW_NONE;
 }
 
+bool is_utf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    std::uint32_t cp = n == 1 ? c : c & (0x7f >> n);
+    for (size_t k = 1; k < n; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d >> 6) != 0x2) return false;
+      cp = (cp << 6) | (d & 0x3f);
+    }
+    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    i += n;
+  }
+  return true;
+}
+
 void add(Records& r, uint8_t kind, uint8_t detail, std::string_view s, Span span) {
   fw_token t{};
   t.kind = kind;
@@ -25,6 +43,7 @@ void add(Records& r, uint8_t kind, uint8_t detail, std::string_view s, Span span
   t.text_start = static_cast<uint32_t>(r.text.size());
   t.text_len = static_cast<uint32_t>(s.size());
   t.span_loc = t.span_ctx = t.span_open = t.span_close = span.loc;
+  r.utf8 = r.utf8 && is_utf8(s);
   r.text.append(s);
   r.tokens.push_back(t);
 }
@@ -147,24 +166,6 @@ std::string output_bytes(const fw_output& out) {
   if (out.token_count) std::memcpy(bytes.data(), out.tokens, bytes.size());
   if (out.text_len) bytes.append(out.text, out.text_len);
   return bytes;
-}
-
-bool is_utf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    std::uint32_t cp = n == 1 ? c : c & (0x7f >> n);
-    for (size_t k = 1; k < n; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d >> 6) != 0x2) return false;
-      cp = (cp << 6) | (d & 0x3f);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += n;
-  }
-  return true;
 }
 
 }  // namespace fw::testing

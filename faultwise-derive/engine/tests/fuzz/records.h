@@ -17,6 +17,7 @@ struct Records {
   std::vector<fw_token> tokens;
   std::string text;
   std::uint32_t span_count = 1;  // ids 0 .. span_count-1 are valid
+  bool utf8 = true;              // every token's text is UTF-8, as from the compiler
 };
 
 // Lexes `source` into records; false when it does not lex. Source text cannot
@@ -42,7 +43,5 @@ std::string check_output(const fw_output& out, const Expect& expect);
 
 // The output's records and text as bytes, for comparing two expansions.
 std::string output_bytes(const fw_output& out);
-
-bool is_utf8(std::string_view s);
 
 }  // namespace fw::testing

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +48,7 @@ bool expand(const Input& in, std::string& bytes) {
   } else {
     fw::testing::Expect expect;
     expect.span_count = in.records.span_count;
-    expect.utf8 = fw::testing::is_utf8(in.records.text);
+    expect.utf8 = in.records.utf8;
     bytes = fw::testing::check_output(out, expect);
     ok = bytes.empty();
     if (ok) bytes = fw::testing::output_bytes(out);
@@ -101,13 +102,12 @@ bool load(const std::vector<std::string>& paths, std::vector<Input>& inputs) {
 // calls that disagreed with the serial ones.
 template <class Work>
 int in_threads(const Work& work) {
-  std::atomic<int> waiting{kThreads};
+  std::latch start(kThreads);
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      waiting.fetch_sub(1);
-      while (waiting.load() > 0) std::this_thread::yield();
+      start.arrive_and_wait();
       failures.fetch_add(work(t));
     });
   for (auto& th : threads) th.join();
