@@ -8,14 +8,12 @@
 namespace fw::testing {
 namespace {
 
+// The token model numbers its delimiters as the records do.
 uint8_t delimiter_code(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return FW_PARENTHESIS;
-    case Delimiter::Brace: return FW_BRACE;
-    case Delimiter::Bracket: return FW_BRACKET;
-    case Delimiter::None: return FW_NONE;
-  }
-  return FW_NONE;
+  static_assert(static_cast<int>(Delimiter::Parenthesis) == FW_PARENTHESIS &&
+                static_cast<int>(Delimiter::Brace) == FW_BRACE &&
+                static_cast<int>(Delimiter::Bracket) == FW_BRACKET && static_cast<int>(Delimiter::None) == FW_NONE);
+  return static_cast<uint8_t>(d);
 }
 
 bool is_utf8(std::string_view s) {

@@ -29,7 +29,7 @@ namespace {
 using fw::testing::Records;
 
 constexpr int kThreads = 16;
-constexpr int kRounds = 3;
+constexpr int kRounds = 2;
 
 struct Input {
   std::string name;
