@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """seeds.py OUT_DIR FILE_OR_DIR...: fuzz seeds from Rust sources.
 
-Writes every `.rs` file whole, and every item carrying `#[derive(... Error
+Writes every `.rs` file whole (and every `.bin` file, the fuzzer's raw
+records), and every item carrying `#[derive(... Error
 ...)]` the way the compiler hands it to the derive: its other attributes and
 the item, without the derive attribute. The split is textual (comments and
 literals skipped, brackets matched) and only needs to be good enough to seed
@@ -114,14 +115,14 @@ def main():
     for p in paths:
         if os.path.isdir(p):
             for root, _, names in os.walk(p):
-                files += [os.path.join(root, f) for f in names if f.endswith(".rs")]
+                files += [os.path.join(root, f) for f in names if f.endswith((".rs", ".bin"))]
         else:
             files.append(p)
     names = set()
     for f in sorted(files):
         with open(f, encoding="utf-8", errors="surrogateescape") as fh:
             src = fh.read()
-        for seed in [src, *items(src)]:
+        for seed in [src, *(items(src) if f.endswith(".rs") else [])]:
             data = seed.encode("utf-8", errors="surrogateescape")
             name = hashlib.sha1(data).hexdigest()
             with open(os.path.join(out, name), "wb") as fh:
