@@ -33,7 +33,7 @@ constexpr std::string_view kRawRecords("\0rec", 4);
 // `trusted`: the records are well-formed, as the bridge writes them; `utf8`:
 // so is every token's text.
 void expand(const fw_token* tokens, size_t count, const char* text, size_t text_len,
-            std::uint32_t span_count, bool trusted, bool utf8) {
+            std::uint64_t span_count, bool trusted, bool utf8) {
   fw_output out;
   int status = faultwise_engine_v1_expand(tokens, count, text, text_len, &out);
   if (status == FW_STATUS_OK) {
@@ -69,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<fw_token> tokens(count);
     if (count) std::memcpy(tokens.data(), input.data(), count * sizeof(fw_token));
     input.remove_prefix(count * sizeof(fw_token));
-    std::uint32_t span_count = 1;
+    std::uint64_t span_count = 1;
     for (const fw_token& t : tokens)
-      for (std::uint32_t id : {t.span_loc, t.span_open, t.span_close})
-        span_count = std::max<std::uint32_t>(span_count, id + 1 == 0 ? UINT32_MAX : id + 1);
+      for (std::uint64_t id : {t.span_loc, t.span_open, t.span_close})
+        span_count = std::max(span_count, id + 1);
     expand(tokens.data(), count, input.data(), input.size(), span_count, false, false);
     return 0;
   }

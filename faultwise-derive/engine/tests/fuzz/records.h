@@ -29,7 +29,7 @@ bool lex_records(std::string_view source, Records& out);
 
 // What the output of one call is checked against.
 struct Expect {
-  std::uint32_t span_count = 1;  // span ids the input handed out
+  std::uint64_t span_count = 1;  // span ids the input handed out: 0 .. span_count-1
   bool token_text = true;        // the input's token texts were well-formed
   bool utf8 = true;              // ... and UTF-8
 };
