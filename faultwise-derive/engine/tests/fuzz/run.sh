@@ -50,7 +50,11 @@ start=$(date +%s)
   "$out/corpus" "$out/seeds" >/dev/null 2>&1) || true
 seconds=$(($(date +%s) - start))
 
-executions=$(cat "$out"/logs/fuzz-*.log | awk '/^stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }')
+# Per job its final count, or the last progress line of a job that was cut short.
+executions=$(for log in "$out"/logs/fuzz-*.log; do
+  awk '/^#[0-9]+\t/ { last = substr($1, 2) } /^stat::number_of_executed_units:/ { final = $2 }
+       END { print (final != "" ? final : last + 0) }' "$log"
+done | awk '{ n += $1 } END { print n + 0 }')
 findings=$(find "$out/findings" -type f | wc -l)
 echo "fuzz run: $workers jobs, $executions executions in $seconds s ($((executions / (seconds > 0 ? seconds : 1))) per second)"
 echo "corpus: $(find "$out/corpus" -type f | wc -l) inputs added, $(find "$out/seeds" -type f | wc -l) seeds"
