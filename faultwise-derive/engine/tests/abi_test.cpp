@@ -56,21 +56,48 @@ TEST(Abi, UnionComesBackAsErrorAndImpls) {
 }
 
 TEST(Abi, MalformedRecordsAreAnInternalErrorNotACrash) {
-  Input unbalanced;
-  unbalanced.add(FW_CLOSE, FW_BRACE, "", 1);
+  struct Case {
+    const char* name;
+    Input in;
+    bool null_text = false;  // pass no text buffer, with the text's length
+  };
+  auto group = [](uint8_t open, uint8_t close) {
+    Input in;
+    in.add(FW_IDENT, 0, "struct", 1).add(FW_IDENT, 0, "S", 2);
+    in.add(FW_OPEN, open, "", 3).add(FW_CLOSE, close, "", 3);
+    return in;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"close without open", Input().add(FW_CLOSE, FW_BRACE, "", 1)});
+  cases.push_back({"open without close", Input().add(FW_OPEN, FW_BRACE, "", 1)});
+  cases.push_back({"close of another delimiter", group(FW_BRACE, FW_PARENTHESIS)});
+  cases.push_back({"unknown delimiter", group(7, 7)});
+  cases.push_back({"unknown delimiter on close only", group(FW_BRACE, 7)});
   Input out_of_range;
   out_of_range.add(FW_IDENT, 0, "S", 1);
   out_of_range.tokens[0].text_len = 1000;
-  Input bad_kind;
-  bad_kind.add(99, 0, "x", 1);
-  for (Input* in : {&unbalanced, &out_of_range, &bad_kind}) {
+  cases.push_back({"text out of range", out_of_range});
+  Input start_out_of_range;
+  start_out_of_range.add(FW_IDENT, 0, "S", 1);
+  start_out_of_range.tokens[0].text_start = UINT32_MAX;
+  cases.push_back({"text start out of range", start_out_of_range});
+  cases.push_back({"null text", Input().add(FW_IDENT, 0, "S", 1), true});
+  cases.push_back({"null text, no records", Input().add(FW_IDENT, 0, "S", 1), true});
+  cases.back().in.tokens.clear();
+  cases.push_back({"unknown kind", Input().add(99, 0, "x", 1)});
+  cases.push_back({"long punctuation", Input().add(FW_PUNCT, 0, "::", 1)});
+  cases.push_back({"empty identifier", Input().add(FW_IDENT, 0, "", 1)});
+  cases.push_back({"empty literal", Input().add(FW_LITERAL, 0, "", 1)});
+  for (const Case& c : cases) {
     fw_output out;
-    EXPECT_EQ(faultwise_engine_v1_expand(in->tokens.data(), in->tokens.size(), in->text.data(), in->text.size(),
-                                         &out),
-              FW_STATUS_INTERNAL_ERROR);
-    ASSERT_NE(out.message, nullptr);
-    EXPECT_EQ(std::string(out.message).rfind("malformed input from the bridge", 0), 0u) << out.message;
-    EXPECT_EQ(out.token_count, 0u);
+    const char* text = c.null_text ? nullptr : c.in.text.data();
+    EXPECT_EQ(faultwise_engine_v1_expand(c.in.tokens.data(), c.in.tokens.size(), text, c.in.text.size(), &out),
+              FW_STATUS_INTERNAL_ERROR)
+        << c.name;
+    ASSERT_NE(out.message, nullptr) << c.name;
+    EXPECT_EQ(std::string(out.message).rfind("malformed input from the bridge", 0), 0u) << c.name << ": " << out.message;
+    EXPECT_EQ(out.token_count, 0u) << c.name;
+    EXPECT_EQ(out.tokens, nullptr) << c.name;
     faultwise_engine_v1_free(&out);
   }
 }
@@ -99,6 +126,19 @@ TEST(Abi, DeepWhereClauseComesBackWithoutRecursion) {
   size_t opens = 0;
   for (size_t i = 0; i < out.token_count; ++i) opens += out.tokens[i].kind == FW_OPEN && out.tokens[i].span_loc == 17;
   EXPECT_EQ(opens, 2u * kDepth);
+  faultwise_engine_v1_free(&out);
+}
+
+TEST(Abi, GroupWithoutDelimitersIsAccepted) {
+  // A macro_rules fragment: `struct S ( ⟦u8⟧ ) ;` with an invisible group.
+  Input in;
+  in.add(FW_IDENT, 0, "struct", 1).add(FW_IDENT, 0, "S", 2).add(FW_OPEN, FW_PARENTHESIS, "", 3);
+  in.add(FW_OPEN, FW_NONE, "", 4).add(FW_IDENT, 0, "u8", 5).add(FW_CLOSE, FW_NONE, "", 4);
+  in.add(FW_CLOSE, FW_PARENTHESIS, "", 3).add(FW_PUNCT, 0, ";", 6);
+  fw_output out;
+  ASSERT_EQ(faultwise_engine_v1_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), &out),
+            FW_STATUS_OK);
+  EXPECT_EQ(out.message, nullptr);
   faultwise_engine_v1_free(&out);
 }
 

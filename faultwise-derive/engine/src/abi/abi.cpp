@@ -30,12 +30,14 @@ static_assert(offsetof(fw_output, tokens) == 0 && offsetof(fw_output, token_coun
 namespace fw {
 namespace {
 
-Delimiter to_delimiter(uint8_t d) {
+// False for a code that names no delimiter.
+bool to_delimiter(uint8_t d, Delimiter& out) {
   switch (d) {
-    case FW_PARENTHESIS: return Delimiter::Parenthesis;
-    case FW_BRACE: return Delimiter::Brace;
-    case FW_BRACKET: return Delimiter::Bracket;
-    default: return Delimiter::None;
+    case FW_PARENTHESIS: out = Delimiter::Parenthesis; return true;
+    case FW_BRACE: out = Delimiter::Brace; return true;
+    case FW_BRACKET: out = Delimiter::Bracket; return true;
+    case FW_NONE: out = Delimiter::None; return true;
+    default: return false;
   }
 }
 
@@ -50,27 +52,45 @@ uint8_t from_delimiter(Delimiter d) {
 }
 
 // Reads the bridge's records into a Buffer; an empty string on success,
-// else what is wrong with them.
+// else what is wrong with them. Nothing in the records is trusted: every
+// pointer, range, code and nesting is checked before it is used.
 std::string read_input(const fw_token* tokens, size_t count, const char* text, size_t text_len,
                        Buffer& buf) {
   if (count > 0 && tokens == nullptr) return "null token array";
+  if (text_len > 0 && text == nullptr) return "null text buffer";
+  std::vector<Delimiter> open;  // delimiters of the groups not yet closed
   for (size_t i = 0; i < count; ++i) {
     const fw_token& t = tokens[i];
     if (static_cast<uint64_t>(t.text_start) + t.text_len > text_len)
       return "token text out of range";
     std::string_view s(t.text_len ? text + t.text_start : "", t.text_len);
     Span span = Span::of(t.span_loc);
+    Delimiter d = Delimiter::None;
+    if ((t.kind == FW_OPEN || t.kind == FW_CLOSE) && !to_delimiter(t.detail, d))
+      return "unknown delimiter " + std::to_string(t.detail);
     switch (t.kind) {
       case FW_OPEN:
-        buf.push_open(to_delimiter(t.detail), span, Span::of(t.span_open), Span::of(t.span_close));
+        open.push_back(d);
+        buf.push_open(d, span, Span::of(t.span_open), Span::of(t.span_close));
         break;
-      case FW_CLOSE: buf.push_close(); break;
-      case FW_IDENT: buf.push_ident(s, t.detail != 0, span); break;
+      case FW_CLOSE:
+        if (open.empty()) return "unbalanced groups";
+        if (open.back() != d) return "group closed with another delimiter";
+        open.pop_back();
+        buf.push_close();
+        break;
+      case FW_IDENT:
+        if (s.empty()) return "empty identifier";
+        buf.push_ident(s, t.detail != 0, span);
+        break;
       case FW_PUNCT:
         if (s.size() != 1) return "punctuation must be one character";
         buf.push_punct(s[0], t.detail ? Spacing::Joint : Spacing::Alone, span);
         break;
-      case FW_LITERAL: buf.push_literal(s, span); break;
+      case FW_LITERAL:
+        if (s.empty()) return "empty literal";
+        buf.push_literal(s, span);
+        break;
       default: return "unknown token kind";
     }
   }

@@ -61,7 +61,7 @@ bool is_op_char(unsigned char c) {
 // Escapes a doc comment's text the way the compiler does when it turns the
 // comment into a string literal (char::escape_debug, ASCII part).
 std::string escape_doc(std::string_view text) {
-  static const char* hex = "0123456789abcdef";
+  static constexpr char hex[] = "0123456789abcdef";
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {

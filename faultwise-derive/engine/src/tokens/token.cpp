@@ -132,7 +132,7 @@ std::string quote_string(std::string_view value) {
       case '\0': out += "\\0"; break;
       default:
         if (c < 0x20 || c == 0x7f) {
-          static const char* hex = "0123456789abcdef";
+          static constexpr char hex[] = "0123456789abcdef";
           out += "\\x";
           out += hex[c >> 4];
           out += hex[c & 15];

@@ -1,0 +1,2 @@
+#[error($("literal {0} {}"), $(.0))]
+pub struct S(u8);

@@ -1,0 +1,2 @@
+#[error("{0}")]
+pub struct S<$('a), T: $('a)>(&$('a) str, $(&'a T));

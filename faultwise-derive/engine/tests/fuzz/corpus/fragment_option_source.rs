@@ -1,0 +1,2 @@
+#[error("wrapped")]
+pub struct OptSrc { #[source] inner: $(Option<std::io::Error>) }

@@ -1,0 +1,2 @@
+#[error("value {0}")]
+pub struct G<T>(pub $(T));

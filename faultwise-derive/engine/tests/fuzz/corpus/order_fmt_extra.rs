@@ -1,0 +1,5 @@
+pub enum E {
+    #[error(fmt = a)]
+    #[error(fmt = b extra)]
+    A,
+}

@@ -1,0 +1,3 @@
+#[error(transparent)]
+#[error(transparent extra)]
+pub struct T(std::io::Error);
