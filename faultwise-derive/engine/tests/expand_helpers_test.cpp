@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "derive/ast.h"
+#include "parsed_item.h"
 #include "syntax/parse.h"
 #include "tokens/lexer.h"
-#include "parsed_item.h"
 
 namespace fw {
 namespace {
@@ -89,7 +89,9 @@ TEST(ExpandHelpers, OptionTypes) {
     Result<Type> ty = parse_type(ps);
     ASSERT_TRUE(ty.ok()) << c.ty;
     EXPECT_EQ(type_is_option(ty.value()), c.unoptional != nullptr) << c.ty;
-    EXPECT_EQ(to_text(unoptional_type(ty.value())), c.unoptional ? c.unoptional : to_text(ty.value().range.tokens())) << c.ty;
+    EXPECT_EQ(to_text(unoptional_type(ty.value())),
+              c.unoptional ? c.unoptional : to_text(ty.value().range.tokens()))
+        << c.ty;
   }
 }
 

@@ -1,6 +1,6 @@
-// The struct and enum generators, checked in the canonical token text against a table of shapes, and the spans that make
-// compile errors point at the user's code. Whole expansions are golden
-// files (tests/golden/, checked by the `golden` CTest test).
+// The struct and enum generators, checked in the canonical token text against a table of shapes,
+// and the spans that make compile errors point at the user's code. Whole expansions are golden files
+// (tests/golden/, checked by the `golden` CTest test).
 #include <gtest/gtest.h>
 
 #include <map>

@@ -45,7 +45,8 @@ TokenStream source_arm(const Variant& v, const TokenTree& item, InferredBounds& 
                   {"SOURCE_MEMBER", source->member.to_token()},
                   {"DYN_ERROR", std::move(dyn_error)}});
   }
-  return quote(kCallSite, "ITEM_IDENT :: VARIANT_IDENT { .. } => :: core :: option :: Option :: None ,",
+  return quote(kCallSite,
+               "ITEM_IDENT :: VARIANT_IDENT { .. } => :: core :: option :: Option :: None ,",
                {{"ITEM_IDENT", item}, {"VARIANT_IDENT", v.ident.token()}});
 }
 
@@ -87,9 +88,11 @@ TokenStream provide_arm(const Variant& v, const TokenTree& item, const TokenTree
     quote_into(bindings, kCallSite, "BACKTRACE_MEMBER : backtrace ,",
                {{"BACKTRACE_MEMBER", backtrace->member.to_token()}});
   if (ask_source) {
-    quote_into(bindings, kCallSite, "SOURCE_MEMBER : source ,", {{"SOURCE_MEMBER", source->member.to_token()}});
-    body = quote(kCallSite, "use :: faultwise :: __private :: FaultwiseProvide as _ ; SOURCE_PROVIDE",
-                 {{"SOURCE_PROVIDE", source_provide(*source, request)}});
+    quote_into(bindings, kCallSite, "SOURCE_MEMBER : source ,",
+               {{"SOURCE_MEMBER", source->member.to_token()}});
+    body =
+        quote(kCallSite, "use :: faultwise :: __private :: FaultwiseProvide as _ ; SOURCE_PROVIDE",
+              {{"SOURCE_PROVIDE", source_provide(*source, request)}});
   }
   if (ask_self) extend(body, self_provide(*backtrace));
   return quote(kCallSite, "ITEM_IDENT :: VARIANT_IDENT { BINDINGS .. } => { PROVIDE_BODY }",
@@ -149,7 +152,8 @@ TokenStream display_impl(const Enum& e, const ImplTarget& target) {
                            {{"USE_AS_DISPLAY", use_as_display(needs_as_display)},
                             {"VOID_DEREF", std::move(void_deref)},
                             {"DISPLAY_ARMS", std::move(arms)}});
-  return display_trait_impl(target, display_bounds.augment_where_clause(*e.generics), fmt_method(std::move(body)));
+  return display_trait_impl(target, display_bounds.augment_where_clause(*e.generics),
+                            fmt_method(std::move(body)));
 }
 
 TokenStream variant_from_impl(const Variant& v, const ImplTarget& target) {
@@ -180,8 +184,9 @@ TokenStream impl_enum(Enum input) {
     const TokenTree request = call_site_word("request");
     TokenStream arms;
     for (const Variant& v : input.variants) extend(arms, provide_arm(v, target.item, request));
-    provide = provide_method(quote(kCallSite, "# [ allow ( deprecated ) ] match self { PROVIDE_ARMS }",
-                                   {{"PROVIDE_ARMS", std::move(arms)}}));
+    provide =
+        provide_method(quote(kCallSite, "# [ allow ( deprecated ) ] match self { PROVIDE_ARMS }",
+                             {{"PROVIDE_ARMS", std::move(arms)}}));
   }
 
   TokenStream display;
@@ -190,7 +195,8 @@ TokenStream impl_enum(Enum input) {
   TokenStream from_impls;
   for (const Variant& v : input.variants) extend(from_impls, variant_from_impl(v, target));
 
-  TokenStream out = error_impl(target, std::move(error_bounds), std::move(source), std::move(provide));
+  TokenStream out =
+      error_impl(target, std::move(error_bounds), std::move(source), std::move(provide));
   extend(out, std::move(display));
   extend(out, std::move(from_impls));
   return out;

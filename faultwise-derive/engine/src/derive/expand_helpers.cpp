@@ -34,7 +34,8 @@ void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fie
 
 void insert_transparent_bound(InferredBounds& error_bounds, const Field& only) {
   if (only.contains_generic)
-    error_bounds.insert(only.ty->range.tokens(), quote(kCallSite, ":: faultwise :: __private :: Error"));
+    error_bounds.insert(only.ty->range.tokens(),
+                        quote(kCallSite, ":: faultwise :: __private :: Error"));
 }
 
 void insert_source_bound(InferredBounds& error_bounds, const Field& source) {
@@ -68,15 +69,16 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                 {"BACKTRACE_INIT", std::move(backtrace_init)}});
 }
 
-TokenStream error_impl(const ImplTarget& target, InferredBounds error_bounds, TokenStream source_method,
-                       TokenStream provide_method) {
+TokenStream error_impl(const ImplTarget& target, InferredBounds error_bounds,
+                       TokenStream source_method, TokenStream provide_method) {
   if (has_type_params(target.generics)) {
     const TokenStream self_type{call_site_word("Self")};
     error_bounds.insert(self_type, trait_tokens(Trait::Debug));
     error_bounds.insert(self_type, trait_tokens(Trait::Display));
   }
   extend(source_method, std::move(provide_method));
-  return error_trait_impl(target, error_bounds.augment_where_clause(target.generics), std::move(source_method));
+  return error_trait_impl(target, error_bounds.augment_where_clause(target.generics),
+                          std::move(source_method));
 }
 
 TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
@@ -95,7 +97,9 @@ TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
                           "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
                           "clippy :: needless_lifetimes , ) ]");
   const Span at = located_at(from_span);
-  extend(out, impl_block(at, quote(at, ":: core :: convert :: From < FROM_TYPE >", {{"FROM_TYPE", std::move(from_type)}}),
+  extend(out, impl_block(at,
+                         quote(at, ":: core :: convert :: From < FROM_TYPE >",
+                               {{"FROM_TYPE", std::move(from_type)}}),
                          target, target.split.where_clause, std::move(function)));
   return out;
 }

@@ -31,8 +31,8 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
 // The error-trait impl that opens every expansion. A generic item also
 // requires `Self : Debug + Display`, added after the bounds the source
 // method collected.
-TokenStream error_impl(const ImplTarget& target, InferredBounds error_bounds, TokenStream source_method,
-                       TokenStream provide_method);
+TokenStream error_impl(const ImplTarget& target, InferredBounds error_bounds,
+                       TokenStream source_method, TokenStream provide_method);
 // `impl From < FROM_TYPE > for ITEM` whose body builds `CONSTRUCTOR { ... }`
 // (the struct's name, or `Enum :: Variant`); the impl header points at the
 // `#[from]` marker so a conversion error shows there.

@@ -104,7 +104,8 @@ TokenStream struct_display_impl(const Struct& s, const ImplTarget& target) {
   insert_display_bounds(display_bounds, s.fields, display_traits);
   TokenStream method = quote(kCallSite, "# [ allow ( clippy :: used_underscore_binding ) ]");
   extend(method, fmt_method(std::move(body)));
-  return display_trait_impl(target, display_bounds.augment_where_clause(*s.generics), std::move(method));
+  return display_trait_impl(target, display_bounds.augment_where_clause(*s.generics),
+                            std::move(method));
 }
 
 TokenStream struct_from_impl(const Struct& s, const ImplTarget& target) {
@@ -126,7 +127,8 @@ TokenStream impl_struct(Struct input) {
   TokenStream display_impl = struct_display_impl(input, target);
   TokenStream from_impl = struct_from_impl(input, target);
 
-  TokenStream out = error_impl(target, std::move(error_bounds), std::move(source), std::move(provide));
+  TokenStream out =
+      error_impl(target, std::move(error_bounds), std::move(source), std::move(provide));
   extend(out, std::move(display_impl));
   extend(out, std::move(from_impl));
   return out;

@@ -352,8 +352,10 @@ class ShorthandRewrite {
 
   ErrorReport ambiguous() const {
     return ErrorReport::spanning(*explicit_args_.first_positional,
-                                 std::string("ambiguous reference to positional arguments by number in a ") +
-                                     container_kind_text(kind_) + "; change this to a named argument");
+                                 std::string(
+                                     "ambiguous reference to positional arguments by number in a ") +
+                                     container_kind_text(kind_) +
+                                     "; change this to a named argument");
   }
 
   // The member a placeholder or a count names: a number (false when out of
@@ -378,7 +380,8 @@ class ShorthandRewrite {
   // while an explicit argument has that name) to `wrap(field's local)`,
   // once per name, and returns its text.
   template <class Wrap>
-  std::string bind_local(std::string local, const MemberUnraw& member, std::uint32_t position, Wrap&& wrap) {
+  std::string bind_local(std::string local, const MemberUnraw& member, std::uint32_t position,
+                         Wrap&& wrap) {
     if (member.is_named()) {
       local += "_" + member.ident().bare();
     } else {
@@ -447,7 +450,8 @@ class ShorthandRewrite {
 
 Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind) {
   // A string with a brace is formatted even when the rewrite stops early.
-  if (display.format_string.value.find_first_of("{}") != std::string::npos) display.needs_formatting = true;
+  if (display.format_string.value.find_first_of("{}") != std::string::npos)
+    display.needs_formatting = true;
   ShorthandRewrite rewrite(display, fields, kind);
   FW_ASSIGN(bool complete, rewrite.walk());
   if (complete) rewrite.store(display);

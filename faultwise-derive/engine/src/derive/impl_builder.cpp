@@ -11,10 +11,12 @@ Ident call_site_ident(const Ident& ident) {
 }
 
 ImplTarget::ImplTarget(const Ident& item_ident, const Generics& item_generics)
-    : generics(item_generics), item(call_site_ident(item_ident).token()), split(split_for_impl(item_generics)) {}
+    : generics(item_generics),
+      item(call_site_ident(item_ident).token()),
+      split(split_for_impl(item_generics)) {}
 
-TokenStream impl_block(Span at, TokenStream trait, const ImplTarget& target, TokenStream where_clause,
-                       TokenStream body) {
+TokenStream impl_block(Span at, TokenStream trait, const ImplTarget& target,
+                       TokenStream where_clause, TokenStream body) {
   return quote(at,
                "# [ automatically_derived ] impl IMPL_GENERICS TRAIT for ITEM_IDENT TY_GENERICS WHERE_CLAUSE "
                "{ BODY }",
@@ -28,22 +30,26 @@ TokenStream impl_block(Span at, TokenStream trait, const ImplTarget& target, Tok
 
 namespace {
 
-TokenStream derived_trait_impl(const char* trait, const ImplTarget& target, TokenStream where_clause,
-                               TokenStream body) {
+TokenStream derived_trait_impl(const char* trait, const ImplTarget& target,
+                               TokenStream where_clause, TokenStream body) {
   TokenStream out = quote(kCallSite, "# [ allow ( unused_qualifications ) ]");
-  extend(out, impl_block(kCallSite, quote(kCallSite, trait), target, std::move(where_clause), std::move(body)));
+  extend(out, impl_block(kCallSite, quote(kCallSite, trait), target, std::move(where_clause),
+                         std::move(body)));
   return out;
 }
 
 }  // namespace
 
-TokenStream error_trait_impl(const ImplTarget& target, TokenStream where_clause, TokenStream methods) {
+TokenStream error_trait_impl(const ImplTarget& target, TokenStream where_clause,
+                             TokenStream methods) {
   return derived_trait_impl(":: faultwise :: __private :: Error", target, std::move(where_clause),
                             std::move(methods));
 }
 
-TokenStream display_trait_impl(const ImplTarget& target, TokenStream where_clause, TokenStream fmt_method) {
-  return derived_trait_impl(":: core :: fmt :: Display", target, std::move(where_clause), std::move(fmt_method));
+TokenStream display_trait_impl(const ImplTarget& target, TokenStream where_clause,
+                               TokenStream fmt_method) {
+  return derived_trait_impl(":: core :: fmt :: Display", target, std::move(where_clause),
+                            std::move(fmt_method));
 }
 
 TokenStream source_method(TokenStream body) {

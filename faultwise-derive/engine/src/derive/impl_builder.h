@@ -32,13 +32,15 @@ struct ImplTarget {
 
 // `# [ automatically_derived ] impl IMPL_GENERICS TRAIT for ITEM TY_GENERICS
 // WHERE_CLAUSE { BODY }`, the words of the template at `at`.
-TokenStream impl_block(Span at, TokenStream trait, const ImplTarget& target, TokenStream where_clause,
-                       TokenStream body);
+TokenStream impl_block(Span at, TokenStream trait, const ImplTarget& target,
+                       TokenStream where_clause, TokenStream body);
 
 // The two traits the derive implements, each behind the lint attribute
 // every derived trait impl carries, at the call site.
-TokenStream error_trait_impl(const ImplTarget& target, TokenStream where_clause, TokenStream methods);
-TokenStream display_trait_impl(const ImplTarget& target, TokenStream where_clause, TokenStream fmt_method);
+TokenStream error_trait_impl(const ImplTarget& target, TokenStream where_clause,
+                             TokenStream methods);
+TokenStream display_trait_impl(const ImplTarget& target, TokenStream where_clause,
+                               TokenStream fmt_method);
 
 // The methods, by their signatures; `body` is what goes between the braces.
 // `source` imports `AsDynError` before its body.
