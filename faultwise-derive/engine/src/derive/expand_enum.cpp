@@ -169,37 +169,29 @@ TokenStream variant_from_impl(const Variant& v, const ImplTarget& target) {
 
 TokenStream impl_enum(Enum input) {
   const ImplTarget target(input.ident, *input.generics);
-  InferredBounds error_bounds;
+  ExpansionParts parts;
 
-  TokenStream source;
   if (has_source(input)) {
     TokenStream arms;
-    for (const Variant& v : input.variants) extend(arms, source_arm(v, target.item, error_bounds));
-    source = source_method(quote(kCallSite, "# [ allow ( deprecated ) ] match self { SOURCE_ARMS }",
-                                 {{"SOURCE_ARMS", std::move(arms)}}));
+    for (const Variant& v : input.variants)
+      extend(arms, source_arm(v, target.item, parts.error_bounds));
+    parts.source_method =
+        source_method(quote(kCallSite, "# [ allow ( deprecated ) ] match self { SOURCE_ARMS }",
+                            {{"SOURCE_ARMS", std::move(arms)}}));
   }
 
-  TokenStream provide;
   if (has_backtrace(input)) {
     const TokenTree request = call_site_word("request");
     TokenStream arms;
     for (const Variant& v : input.variants) extend(arms, provide_arm(v, target.item, request));
-    provide =
+    parts.provide_method =
         provide_method(quote(kCallSite, "# [ allow ( deprecated ) ] match self { PROVIDE_ARMS }",
                              {{"PROVIDE_ARMS", std::move(arms)}}));
   }
 
-  TokenStream display;
-  if (has_display(input)) display = display_impl(input, target);
-
-  TokenStream from_impls;
-  for (const Variant& v : input.variants) extend(from_impls, variant_from_impl(v, target));
-
-  TokenStream out =
-      error_impl(target, std::move(error_bounds), std::move(source), std::move(provide));
-  extend(out, std::move(display));
-  extend(out, std::move(from_impls));
-  return out;
+  if (has_display(input)) parts.display_impl = display_impl(input, target);
+  for (const Variant& v : input.variants) extend(parts.from_impls, variant_from_impl(v, target));
+  return assemble(target, std::move(parts));
 }
 
 }  // namespace fw

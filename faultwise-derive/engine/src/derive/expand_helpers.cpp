@@ -69,16 +69,20 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                 {"BACKTRACE_INIT", std::move(backtrace_init)}});
 }
 
-TokenStream error_impl(const ImplTarget& target, InferredBounds error_bounds,
-                       TokenStream source_method, TokenStream provide_method) {
+TokenStream assemble(const ImplTarget& target, ExpansionParts parts) {
   if (has_type_params(target.generics)) {
     const TokenStream self_type{call_site_word("Self")};
-    error_bounds.insert(self_type, trait_tokens(Trait::Debug));
-    error_bounds.insert(self_type, trait_tokens(Trait::Display));
+    parts.error_bounds.insert(self_type, trait_tokens(Trait::Debug));
+    parts.error_bounds.insert(self_type, trait_tokens(Trait::Display));
   }
-  extend(source_method, std::move(provide_method));
-  return error_trait_impl(target, error_bounds.augment_where_clause(target.generics),
-                          std::move(source_method));
+  TokenStream methods = std::move(parts.source_method);
+  extend(methods, std::move(parts.provide_method));
+  TokenStream out =
+      error_trait_impl(target, parts.error_bounds.augment_where_clause(target.generics),
+                       std::move(methods));
+  extend(out, std::move(parts.display_impl));
+  extend(out, std::move(parts.from_impls));
+  return out;
 }
 
 TokenStream from_impl(const Field& from_field, const Field* backtrace_field,

@@ -28,11 +28,18 @@ void insert_transparent_bound(InferredBounds& error_bounds, const Field& only);
 void insert_source_bound(InferredBounds& error_bounds, const Field& source);
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
                              const Ident& source_var);
-// The error-trait impl that opens every expansion. A generic item also
-// requires `Self : Debug + Display`, added after the bounds the source
-// method collected.
-TokenStream error_impl(const ImplTarget& target, InferredBounds error_bounds,
-                       TokenStream source_method, TokenStream provide_method);
+// What a generator builds, emitted by `assemble` in this order: the
+// error-trait impl (the bounds its methods collected, then its `source`
+// and `provide` methods), Display, the From impls. A generic item's error
+// impl also requires `Self : Debug + Display`, after the collected bounds.
+struct ExpansionParts {
+  InferredBounds error_bounds;
+  TokenStream source_method;
+  TokenStream provide_method;
+  TokenStream display_impl;
+  TokenStream from_impls;
+};
+TokenStream assemble(const ImplTarget& target, ExpansionParts parts);
 // `impl From < FROM_TYPE > for ITEM` whose body builds `CONSTRUCTOR { ... }`
 // (the struct's name, or `Enum :: Variant`); the impl header points at the
 // `#[from]` marker so a conversion error shows there.

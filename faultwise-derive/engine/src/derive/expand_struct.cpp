@@ -118,20 +118,13 @@ TokenStream struct_from_impl(const Struct& s, const ImplTarget& target) {
 
 TokenStream impl_struct(Struct input) {
   const ImplTarget target(input.ident, *input.generics);
-  InferredBounds error_bounds;
-
-  TokenStream source_body = struct_source_body(input, error_bounds);
-  TokenStream source;
-  if (!source_body.empty()) source = source_method(std::move(source_body));
-  TokenStream provide = struct_provide_method(input);
-  TokenStream display_impl = struct_display_impl(input, target);
-  TokenStream from_impl = struct_from_impl(input, target);
-
-  TokenStream out =
-      error_impl(target, std::move(error_bounds), std::move(source), std::move(provide));
-  extend(out, std::move(display_impl));
-  extend(out, std::move(from_impl));
-  return out;
+  ExpansionParts parts;
+  TokenStream source_body = struct_source_body(input, parts.error_bounds);
+  if (!source_body.empty()) parts.source_method = source_method(std::move(source_body));
+  parts.provide_method = struct_provide_method(input);
+  parts.display_impl = struct_display_impl(input, target);
+  parts.from_impls = struct_from_impl(input, target);
+  return assemble(target, std::move(parts));
 }
 
 }  // namespace fw
