@@ -1,6 +1,7 @@
 // Pieces shared by the struct and enum generators: field patterns, the
-// AsDisplay import, the bounds a field's role implies, the error impl with
-// its bounds, the From impl, and the recognition of `Option<T>` field types.
+// AsDisplay import, the bounds a field's role implies, the From impl, the
+// recognition of `Option<T>` field types, and the assembly of the parts a
+// generator builds into its expansion.
 #pragma once
 
 #include <cstdint>
