@@ -1,22 +1,10 @@
-// Pieces shared by the struct and enum generators (and the fallback): the
-// item name as written in impl headers, field patterns, the AsDisplay
-// import, the field initialiser of a From conversion, and the recognition
-// of `Option<T>` field types.
+#include "derive/expand_helpers.h"
 
 #include <string>
 
 #include "builder/quote.h"
-#include "derive/expand.h"
 
 namespace fw {
-
-// Points at the user's item name but resolves like code written at the
-// derive, so diagnostics land on the name without hygiene surprises.
-Ident call_site_ident(const Ident& ident) {
-  Ident out = ident;
-  out.span = ident.span.resolved_at(Span::call_site());
-  return out;
-}
 
 TokenStream fields_pat(const std::vector<Field>& fields) {
   TokenStream inner;
@@ -33,6 +21,27 @@ TokenStream fields_pat(const std::vector<Field>& fields) {
 TokenStream use_as_display(bool needs_as_display) {
   if (!needs_as_display) return {};
   return quote(Span::call_site(), "use :: faultwise :: __private :: AsDisplay as _ ;");
+}
+
+void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
+                           const std::set<std::pair<std::uint32_t, Trait>>& field_traits) {
+  for (const auto& [position, trait] : field_traits) {
+    if (position >= fields.size()) continue;
+    const Field& field = fields[position];
+    if (field.contains_generic) bounds.insert(field.ty->range.tokens(), trait_tokens(trait));
+  }
+}
+
+void insert_transparent_bound(InferredBounds& error_bounds, const Field& only) {
+  if (only.contains_generic)
+    error_bounds.insert(only.ty->range.tokens(),
+                        quote(kCallSite, ":: faultwise :: __private :: Error"));
+}
+
+void insert_source_bound(InferredBounds& error_bounds, const Field& source) {
+  if (source.contains_generic)
+    error_bounds.insert(unoptional_type(*source.ty),
+                        quote(kCallSite, ":: faultwise :: __private :: Error + 'static"));
 }
 
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
@@ -60,29 +69,24 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                 {"BACKTRACE_INIT", std::move(backtrace_init)}});
 }
 
-TokenStream error_impl(const Generics& generics, const SplitGenerics& split, const Ident& item_ident,
-                       InferredBounds error_bounds, TokenStream source_method,
-                       TokenStream provide_method) {
-  if (has_type_params(generics)) {
+TokenStream assemble(const ImplTarget& target, ExpansionParts parts) {
+  if (has_type_params(target.generics)) {
     const TokenStream self_type{call_site_word("Self")};
-    error_bounds.insert(self_type, trait_tokens(Trait::Debug));
-    error_bounds.insert(self_type, trait_tokens(Trait::Display));
+    parts.error_bounds.insert(self_type, trait_tokens(Trait::Debug));
+    parts.error_bounds.insert(self_type, trait_tokens(Trait::Display));
   }
-  return quote(kCallSite,
-               "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
-               "impl IMPL_GENERICS :: faultwise :: __private :: Error for ITEM_IDENT TY_GENERICS ERROR_WHERE_CLAUSE "
-               "{ SOURCE_METHOD PROVIDE_METHOD }",
-               {{"IMPL_GENERICS", split.impl_generics},
-                {"ITEM_IDENT", item_ident.token()},
-                {"TY_GENERICS", split.ty_generics},
-                {"ERROR_WHERE_CLAUSE", error_bounds.augment_where_clause(generics)},
-                {"SOURCE_METHOD", std::move(source_method)},
-                {"PROVIDE_METHOD", std::move(provide_method)}});
+  TokenStream methods = std::move(parts.source_method);
+  extend(methods, std::move(parts.provide_method));
+  TokenStream out =
+      error_trait_impl(target, parts.error_bounds.augment_where_clause(target.generics),
+                       std::move(methods));
+  extend(out, std::move(parts.display_impl));
+  extend(out, std::move(parts.from_impls));
+  return out;
 }
 
 TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
-                      const TokenStream& constructor, const SplitGenerics& split,
-                      const Ident& item_ident) {
+                      const TokenStream& constructor, const ImplTarget& target) {
   const Span cs = Span::call_site();
   const Span from_span = from_field.attrs.from ? from_field.attrs.from->span : cs;
   const Ident source_var{"source", false, from_span};
@@ -96,15 +100,11 @@ TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
   TokenStream out = quote(cs,
                           "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
                           "clippy :: needless_lifetimes , ) ]");
-  quote_into(out, located_at(from_span),
-             "# [ automatically_derived ] impl IMPL_GENERICS :: core :: convert :: From < FROM_TYPE > "
-             "for ITEM_IDENT TY_GENERICS WHERE_CLAUSE { FROM_FUNCTION }",
-             {{"IMPL_GENERICS", split.impl_generics},
-              {"FROM_TYPE", std::move(from_type)},
-              {"ITEM_IDENT", item_ident.token()},
-              {"TY_GENERICS", split.ty_generics},
-              {"WHERE_CLAUSE", split.where_clause},
-              {"FROM_FUNCTION", std::move(function)}});
+  const Span at = located_at(from_span);
+  extend(out, impl_block(at,
+                         quote(at, ":: core :: convert :: From < FROM_TYPE >",
+                               {{"FROM_TYPE", std::move(from_type)}}),
+                         target, target.split.where_clause, std::move(function)));
   return out;
 }
 

@@ -7,7 +7,9 @@
 
 #include "builder/quote.h"
 #include "derive/expand.h"
+#include "derive/expand_helpers.h"
 #include "derive/generics.h"
+#include "derive/impl_builder.h"
 #include "derive/prop.h"
 
 namespace fw {
@@ -17,17 +19,13 @@ namespace {
 TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
   if (s.attrs.transparent && !s.fields.empty()) {
     const Field& only = s.fields.front();
-    if (only.contains_generic)
-      error_bounds.insert(only.ty->range.tokens(),
-                          quote(kCallSite, ":: faultwise :: __private :: Error"));
+    insert_transparent_bound(error_bounds, only);
     return quote(located_at(s.attrs.transparent->span),
                  ":: faultwise :: __private :: Error :: source ( self . ONLY_MEMBER . as_dyn_error ( ) )",
                  {{"ONLY_MEMBER", only.member.to_token()}});
   }
   if (const Field* source = source_field(s.fields)) {
-    if (source->contains_generic)
-      error_bounds.insert(unoptional_type(*source->ty),
-                          quote(kCallSite, ":: faultwise :: __private :: Error + 'static"));
+    insert_source_bound(error_bounds, *source);
     TokenStream as_ref;
     if (type_is_option(*source->ty)) as_ref = quote(source->member.span(), ". as_ref ( ) ?");
     TokenStream dyn_error = quote(located_at(source_span(*source)),
@@ -79,13 +77,10 @@ TokenStream struct_provide_method(const Struct& s) {
   } else {
     body = std::move(backtrace_provide);
   }
-  return quote(kCallSite,
-               "fn provide < '_request > ( & '_request self , request : & mut :: core :: error :: "
-               "Request < '_request > ) { PROVIDE_BODY }",
-               {{"PROVIDE_BODY", std::move(body)}});
+  return provide_method(std::move(body));
 }
 
-TokenStream struct_display_impl(const Struct& s, const SplitGenerics& split, const Ident& item) {
+TokenStream struct_display_impl(const Struct& s, const ImplTarget& target) {
   std::set<std::pair<std::uint32_t, Trait>> display_traits;
   TokenStream body;
   if (s.attrs.transparent && !s.fields.empty()) {
@@ -106,54 +101,30 @@ TokenStream struct_display_impl(const Struct& s, const SplitGenerics& split, con
   }
 
   InferredBounds display_bounds;
-  for (const auto& [position, trait] : display_traits) {
-    if (position >= s.fields.size()) continue;
-    const Field& field = s.fields[position];
-    if (field.contains_generic) display_bounds.insert(field.ty->range.tokens(), trait_tokens(trait));
-  }
-  return quote(kCallSite,
-               "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
-               "impl IMPL_GENERICS :: core :: fmt :: Display for ITEM_IDENT TY_GENERICS DISPLAY_WHERE_CLAUSE "
-               "{ # [ allow ( clippy :: used_underscore_binding ) ] "
-               "fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result "
-               "{ DISPLAY_BODY } }",
-               {{"IMPL_GENERICS", split.impl_generics},
-                {"ITEM_IDENT", item.token()},
-                {"TY_GENERICS", split.ty_generics},
-                {"DISPLAY_WHERE_CLAUSE", display_bounds.augment_where_clause(*s.generics)},
-                {"DISPLAY_BODY", std::move(body)}});
+  insert_display_bounds(display_bounds, s.fields, display_traits);
+  TokenStream method = quote(kCallSite, "# [ allow ( clippy :: used_underscore_binding ) ]");
+  extend(method, fmt_method(std::move(body)));
+  return display_trait_impl(target, display_bounds.augment_where_clause(*s.generics),
+                            std::move(method));
 }
 
-TokenStream struct_from_impl(const Struct& s, const SplitGenerics& split, const Ident& item) {
+TokenStream struct_from_impl(const Struct& s, const ImplTarget& target) {
   const Field* from = from_field(s.fields);
   if (!from || !from->attrs.from) return {};
-  return from_impl(*from, distinct_backtrace_field(s.fields), {item.token()}, split, item);
+  return from_impl(*from, distinct_backtrace_field(s.fields), {target.item}, target);
 }
 
 }  // namespace
 
 TokenStream impl_struct(Struct input) {
-  const Ident item = call_site_ident(input.ident);
-  const SplitGenerics split = split_for_impl(*input.generics);
-  InferredBounds error_bounds;
-
-  TokenStream source_body = struct_source_body(input, error_bounds);
-  TokenStream source_method;
-  if (!source_body.empty())
-    source_method = quote(kCallSite,
-                          "fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: "
-                          "__private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; "
-                          "SOURCE_BODY }",
-                          {{"SOURCE_BODY", std::move(source_body)}});
-  TokenStream provide_method = struct_provide_method(input);
-  TokenStream display_impl = struct_display_impl(input, split, item);
-  TokenStream from_impl = struct_from_impl(input, split, item);
-
-  TokenStream out = error_impl(*input.generics, split, item, std::move(error_bounds),
-                               std::move(source_method), std::move(provide_method));
-  extend(out, std::move(display_impl));
-  extend(out, std::move(from_impl));
-  return out;
+  const ImplTarget target(input.ident, *input.generics);
+  ExpansionParts parts;
+  TokenStream source_body = struct_source_body(input, parts.error_bounds);
+  if (!source_body.empty()) parts.source_method = source_method(std::move(source_body));
+  parts.provide_method = struct_provide_method(input);
+  parts.display_impl = struct_display_impl(input, target);
+  parts.from_impls = struct_from_impl(input, target);
+  return assemble(target, std::move(parts));
 }
 
 }  // namespace fw

@@ -233,175 +233,228 @@ std::string_view take_ident(std::string_view& rest) {
   return taken;
 }
 
-Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind) {
-  // The arguments are read from a copy; `args` itself stays as written.
-  Box<Buffer> args_buf = Buffer::from_stream(display.args);
-  ParseStream args_input = ParseStream::top(*args_buf);
-  FmtArguments explicit_args = explicit_named_args(args_input);
+namespace {
 
-  std::unordered_map<MemberUnraw, std::uint32_t, MemberUnrawHash> positions;
-  bool all_named = true;
-  for (std::uint32_t i = 0; i < fields.size(); ++i) {
-    positions.emplace(fields[i].member, i);
-    if (!fields[i].member.is_named()) all_named = false;
+// One walk over a display's format string, left to right: the text
+// written so far, the locals bound to fields, and what each field is
+// formatted with.
+class ShorthandRewrite {
+ public:
+  ShorthandRewrite(const Display& display, const std::vector<Field>& fields, ContainerKind kind)
+      : fields_(fields),
+        kind_(kind),
+        span_(display.format_string.span),
+        value_(display.format_string.value),
+        rest_(value_) {
+    // The arguments are read from a copy; `args` itself stays as written.
+    Box<Buffer> args_buf = Buffer::from_stream(display.args);
+    ParseStream args_input = ParseStream::top(*args_buf);
+    explicit_args_ = explicit_named_args(args_input);
+    for (std::uint32_t i = 0; i < fields.size(); ++i) {
+      positions_.emplace(fields[i].member, i);
+      if (!fields[i].member.is_named()) all_named_ = false;
+    }
+  }
+  ShorthandRewrite(const ShorthandRewrite&) = delete;
+  ShorthandRewrite& operator=(const ShorthandRewrite&) = delete;
+
+  // Walks the whole string; false when it stops at a placeholder cut short,
+  // which the formatting macro reports on the string as written.
+  Result<bool> walk() {
+    for (;;) {
+      std::size_t brace = rest_.find('{');
+      if (brace == std::string_view::npos) {
+        out_ += rest_;
+        return true;
+      }
+      out_ += rest_.substr(0, brace + 1);
+      rest_.remove_prefix(brace + 1);
+      if (!rest_.empty() && rest_[0] == '{') {
+        out_ += '{';
+        rest_.remove_prefix(1);
+        continue;
+      }
+      if (rest_.empty()) return false;
+      FW_ASSIGN(bool read, placeholder());
+      if (!read) return false;
+    }
   }
 
-  const Span span = display.format_string.span;
-  const std::string value = display.format_string.value;
-  if (value.find('}') != std::string::npos) display.needs_formatting = true;
+  // The rewritten string and what the walk found, into `display`.
+  void store(Display& display) {
+    display.format_string = LitStr{std::move(out_), span_};
+    display.needs_as_display = as_display_;
+    display.warn_recursion = displays_self_;
+    display.field_traits = std::move(field_traits_);
+    display.bindings = std::move(bindings_);
+  }
 
-  std::string out;
-  std::string_view rest = value;
-  std::set<IdentUnraw> bound;
-  std::set<std::pair<std::uint32_t, Trait>> field_traits;
-  std::vector<std::pair<Ident, TokenStream>> bindings;
-  bool as_display = false;
-  bool displays_self = false;
-
-  auto ambiguous = [&]() {
-    return ErrorReport::spanning(*explicit_args.first_positional,
-                                 std::string("ambiguous reference to positional arguments by number in a ") +
-                                     container_kind_text(kind) + "; change this to a named argument");
-  };
-  // The member a placeholder or a count names: a number (false when out of
-  // range) or an identifier; `explicit_name` when an explicit argument of
-  // that name takes precedence.
-  auto read_member = [&](std::string_view text, MemberUnraw& member, bool& explicit_name) {
-    explicit_name = false;
-    if (is_ascii_digit(text[0])) {
-      std::uint64_t n = 0;
-      for (char c : text)
-        if ((n = n * 10 + static_cast<std::uint64_t>(c - '0')) > UINT32_MAX) return false;
-      member = MemberUnraw::unnamed(static_cast<std::uint32_t>(n), span);
-      return true;
-    }
-    IdentUnraw ident = make_ident(std::string(text), span);
-    explicit_name = explicit_args.explicit_names.count(ident) != 0;
-    member = MemberUnraw::named(std::move(ident));
-    return true;
-  };
-  // Binds a fresh local (`prefix` and the member, one more `_` in front
-  // while an explicit argument has that name) to `wrap(field's local)`,
-  // once per name, and returns its text.
-  auto bind_local = [&](std::string local, const MemberUnraw& member, std::uint32_t position,
-                        auto&& wrap) {
-    if (member.is_named()) {
-      local += "_" + member.ident().bare();
-    } else {
-      local += std::to_string(member.index());
-    }
-    while (explicit_args.explicit_names.count(make_ident(local, span)) != 0) local = "_" + local;
-    IdentUnraw local_ident = make_ident(local, span);
-    if (bound.insert(local_ident).second) {
-      // Located at the format string, resolved where fields_pat binds it.
-      Ident binding = fields[position].member.local();
-      binding.span = span.resolved_at(binding.span);
-      bindings.emplace_back(local_ident.to_local(), wrap(binding.token()));
-    }
-    return local;
-  };
-  // A width or precision written `N$` or `name$` that names a field is
-  // rewritten like a placeholder, to a local bound to the field's value
-  // (the formatting macro wants a `usize`, not a reference to one).
-  auto count_local = [&](std::string_view text) -> Result<std::optional<std::string>> {
+ private:
+  // What follows a `{`: an index or a name, or anything else, which is
+  // copied as it comes.
+  Result<bool> placeholder() {
     MemberUnraw member;
     bool explicit_name = false;
-    if (!read_member(text, member, explicit_name) || explicit_name) return std::optional<std::string>();
-    if (!member.is_named() && !all_named && explicit_args.first_positional) return ambiguous();
-    auto found = positions.find(member);
-    if (found == positions.end()) return std::optional<std::string>();
-    return std::optional<std::string>(bind_local("__count", member, found->second, [](TokenTree b) {
-      return quote(Span::call_site(), "* BINDING", {{"BINDING", std::move(b)}});
-    }));
-  };
-  // Copies the spec at the start of `rest` (up to its `}`) to the output
-  // with its counts rewritten, when it has a count written with `$`;
-  // otherwise it stays for the next pass of the loop to copy.
-  auto copy_spec_with_counts = [&]() -> Status {
-    const std::size_t close = rest.find('}');
-    if (close == std::string_view::npos || rest[0] != ':') return success();
-    const std::string_view spec = rest.substr(0, close);
-    if (spec.find('$') == std::string_view::npos || spec.find('{') != std::string_view::npos)
-      return success();
-    FW_ASSIGN(std::string written, rewrite_counts(spec, count_local));
-    out += written;
-    rest.remove_prefix(close);
-    return success();
-  };
-
-  for (;;) {
-    std::size_t brace = rest.find('{');
-    if (brace == std::string_view::npos) {
-      out += rest;
-      break;
-    }
-    // Abandoning the rewrite from here on keeps this, and only this.
-    display.needs_formatting = true;
-    out += rest.substr(0, brace + 1);
-    rest.remove_prefix(brace + 1);
-    if (!rest.empty() && rest[0] == '{') {
-      out += '{';
-      rest.remove_prefix(1);
-      continue;
-    }
-    if (rest.empty()) return success();
-
-    MemberUnraw member;
-    bool explicit_name = false;
-    if (is_ascii_digit(rest[0])) {
-      std::string_view digits = take_int(rest);
-      if (!all_named && explicit_args.first_positional) return ambiguous();
-      if (!read_member(digits, member, explicit_name)) return success();
-    } else if (starts_ident(rest)) {
-      if (rest.starts_with("r#")) continue;
-      std::string_view name = take_ident(rest);
+    if (is_ascii_digit(rest_[0])) {
+      std::string_view digits = take_int(rest_);
+      if (!all_named_ && explicit_args_.first_positional) return ambiguous();
+      if (!read_member(digits, member, explicit_name)) return false;
+    } else if (starts_ident(rest_)) {
+      if (rest_.starts_with("r#")) return true;
+      std::string_view name = take_ident(rest_);
       if (name == "_") {
-        out += '_';
-        continue;
+        out_ += '_';
+        return true;
       }
       read_member(name, member, explicit_name);
       if (explicit_name) {
-        out += name;
+        out_ += name;
         FW_TRY(copy_spec_with_counts());
-        continue;
+        return true;
       }
     } else {
-      continue;
+      return true;
     }
+    return member_placeholder(member);
+  }
 
-    std::size_t close = rest.find('}');
-    if (close == std::string_view::npos) return success();
-    std::string_view spec = rest.substr(0, close);
+  // A placeholder naming `member`, up to its `}`: a field's becomes a local
+  // bound to that field, wrapped as its spec needs; any other name stays.
+  Result<bool> member_placeholder(const MemberUnraw& member) {
+    std::size_t close = rest_.find('}');
+    if (close == std::string_view::npos) return false;
+    std::string_view spec = rest_.substr(0, close);
     Trait trait = trait_of_spec(spec);
     bool bare = spec.empty();
-    if (bare) as_display = true;
-    if (member.equals_text("self") && trait == Trait::Display) displays_self = true;
+    if (bare) as_display_ = true;
+    if (member.equals_text("self") && trait == Trait::Display) displays_self_ = true;
 
-    auto found = positions.find(member);
-    if (found == positions.end()) {
-      out += member.display();
+    auto found = positions_.find(member);
+    if (found == positions_.end()) {
+      out_ += member.display();
       FW_TRY(copy_spec_with_counts());
-      continue;
+      return true;
     }
     const std::uint32_t position = found->second;
-    field_traits.emplace(position, trait);
+    field_traits_.emplace(position, trait);
 
     const char* prefix = bare ? "__display" : trait == Trait::Pointer ? "__pointer" : "__field";
-    out += bind_local(prefix, member, position, [&](TokenTree b) {
-      if (bare) return quote(span, "BINDING . as_display ( )", {{"BINDING", std::move(b)}});
+    out_ += bind_local(prefix, member, position, [&](TokenTree b) {
+      if (bare) return quote(span_, "BINDING . as_display ( )", {{"BINDING", std::move(b)}});
       if (trait == Trait::Pointer)
         return quote(Span::call_site(), ":: faultwise :: __private :: Var ( BINDING )",
                      {{"BINDING", std::move(b)}});
       return TokenStream{std::move(b)};
     });
     FW_TRY(copy_spec_with_counts());
+    return true;
   }
 
-  display.format_string = LitStr{std::move(out), span};
-  display.needs_as_display = as_display;
-  display.warn_recursion = displays_self;
-  display.field_traits = std::move(field_traits);
-  display.bindings = std::move(bindings);
+  ErrorReport ambiguous() const {
+    return ErrorReport::spanning(*explicit_args_.first_positional,
+                                 std::string(
+                                     "ambiguous reference to positional arguments by number in a ") +
+                                     container_kind_text(kind_) +
+                                     "; change this to a named argument");
+  }
+
+  // The member a placeholder or a count names: a number (false when out of
+  // range) or an identifier; `explicit_name` when an explicit argument of
+  // that name takes precedence.
+  bool read_member(std::string_view text, MemberUnraw& member, bool& explicit_name) const {
+    explicit_name = false;
+    if (is_ascii_digit(text[0])) {
+      std::uint64_t n = 0;
+      for (char c : text)
+        if ((n = n * 10 + static_cast<std::uint64_t>(c - '0')) > UINT32_MAX) return false;
+      member = MemberUnraw::unnamed(static_cast<std::uint32_t>(n), span_);
+      return true;
+    }
+    IdentUnraw ident = make_ident(std::string(text), span_);
+    explicit_name = explicit_args_.explicit_names.count(ident) != 0;
+    member = MemberUnraw::named(std::move(ident));
+    return true;
+  }
+
+  // Binds a fresh local (`prefix` and the member, one more `_` in front
+  // while an explicit argument has that name) to `wrap(field's local)`,
+  // once per name, and returns its text.
+  template <class Wrap>
+  std::string bind_local(std::string local, const MemberUnraw& member, std::uint32_t position,
+                         Wrap&& wrap) {
+    if (member.is_named()) {
+      local += "_" + member.ident().bare();
+    } else {
+      local += std::to_string(member.index());
+    }
+    while (explicit_args_.explicit_names.count(make_ident(local, span_)) != 0) local = "_" + local;
+    IdentUnraw local_ident = make_ident(local, span_);
+    if (bound_.insert(local_ident).second) {
+      // Located at the format string, resolved where fields_pat binds it.
+      Ident binding = fields_[position].member.local();
+      binding.span = span_.resolved_at(binding.span);
+      bindings_.emplace_back(local_ident.to_local(), wrap(binding.token()));
+    }
+    return local;
+  }
+
+  // A width or precision written `N$` or `name$` that names a field is
+  // rewritten like a placeholder, to a local bound to the field's value
+  // (the formatting macro wants a `usize`, not a reference to one).
+  Result<std::optional<std::string>> count_local(std::string_view text) {
+    MemberUnraw member;
+    bool explicit_name = false;
+    if (!read_member(text, member, explicit_name) || explicit_name) return std::optional<std::string>();
+    if (!member.is_named() && !all_named_ && explicit_args_.first_positional) return ambiguous();
+    auto found = positions_.find(member);
+    if (found == positions_.end()) return std::optional<std::string>();
+    return std::optional<std::string>(bind_local("__count", member, found->second, [](TokenTree b) {
+      return quote(Span::call_site(), "* BINDING", {{"BINDING", std::move(b)}});
+    }));
+  }
+
+  // Copies the spec at the start of `rest_` (up to its `}`) to the output
+  // with its counts rewritten, when it has a count written with `$`;
+  // otherwise it stays for the walk to copy.
+  Status copy_spec_with_counts() {
+    const std::size_t close = rest_.find('}');
+    if (close == std::string_view::npos || rest_[0] != ':') return success();
+    const std::string_view spec = rest_.substr(0, close);
+    if (spec.find('$') == std::string_view::npos || spec.find('{') != std::string_view::npos)
+      return success();
+    FW_ASSIGN(std::string written,
+              rewrite_counts(spec, [this](std::string_view text) { return count_local(text); }));
+    out_ += written;
+    rest_.remove_prefix(close);
+    return success();
+  }
+
+  const std::vector<Field>& fields_;
+  const ContainerKind kind_;
+  const Span span_;
+  const std::string value_;
+  std::string_view rest_;  // what the walk has not read yet, in `value_`
+  FmtArguments explicit_args_;
+  std::unordered_map<MemberUnraw, std::uint32_t, MemberUnrawHash> positions_;
+  bool all_named_ = true;
+
+  std::string out_;
+  std::set<IdentUnraw> bound_;
+  std::set<std::pair<std::uint32_t, Trait>> field_traits_;
+  std::vector<std::pair<Ident, TokenStream>> bindings_;
+  bool as_display_ = false;
+  bool displays_self_ = false;
+};
+
+}  // namespace
+
+Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind) {
+  // A string with a brace is formatted even when the rewrite stops early.
+  if (display.format_string.value.find_first_of("{}") != std::string::npos)
+    display.needs_formatting = true;
+  ShorthandRewrite rewrite(display, fields, kind);
+  FW_ASSIGN(bool complete, rewrite.walk());
+  if (complete) rewrite.store(display);
   return success();
 }
 

@@ -1,0 +1,53 @@
+// Pieces shared by the struct and enum generators: field patterns, the
+// AsDisplay import, the bounds a field's role implies, the From impl, the
+// recognition of `Option<T>` field types, and the assembly of the parts a
+// generator builds into its expansion.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "derive/ast.h"
+#include "derive/generics.h"
+#include "derive/impl_builder.h"
+#include "syntax/ast.h"
+#include "tokens/token.h"
+
+namespace fw {
+
+TokenStream fields_pat(const std::vector<Field>& fields);
+TokenStream use_as_display(bool needs_as_display);
+// A generic field's type bound by the traits its display format uses it
+// through (positions outside `fields` are skipped).
+void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
+                           const std::set<std::pair<std::uint32_t, Trait>>& field_traits);
+// A generic transparent field must be an error; a generic source field's
+// type (inside its Option) an error that lives as long as the program.
+void insert_transparent_bound(InferredBounds& error_bounds, const Field& only);
+void insert_source_bound(InferredBounds& error_bounds, const Field& source);
+TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
+                             const Ident& source_var);
+// What a generator builds, emitted by `assemble` in this order: the
+// error-trait impl (the bounds its methods collected, then its `source`
+// and `provide` methods), Display, the From impls. A generic item's error
+// impl also requires `Self : Debug + Display`, after the collected bounds.
+struct ExpansionParts {
+  InferredBounds error_bounds;
+  TokenStream source_method;
+  TokenStream provide_method;
+  TokenStream display_impl;
+  TokenStream from_impls;
+};
+TokenStream assemble(const ImplTarget& target, ExpansionParts parts);
+// `impl From < FROM_TYPE > for ITEM` whose body builds `CONSTRUCTOR { ... }`
+// (the struct's name, or `Enum :: Variant`); the impl header points at the
+// `#[from]` marker so a conversion error shows there.
+TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
+                      const TokenStream& constructor, const ImplTarget& target);
+const Type* type_parameter_of_option(const Type& ty);
+bool type_is_option(const Type& ty);
+TokenStream unoptional_type(const Type& ty);
+
+}  // namespace fw
