@@ -3,14 +3,22 @@
 
 #include "derive/ast.h"
 #include "derive/generics.h"
+#include "derive/options.h"
 #include "syntax/ast.h"
 #include "syntax/result.h"
 #include "tokens/token.h"
 
 namespace fw {
 
-TokenStream impl_struct(Struct input);
-TokenStream impl_enum(Enum input);
+TokenStream impl_struct(Struct input, const Options& options = {});
+TokenStream impl_enum(Enum input, const Options& options = {});
+
+// Without `provide` (expand_backtrace_read.cpp): an impl of the runtime's
+// `ReadBacktrace` whose method reads the backtrace fields, so that a field
+// no `provide` method offers is not reported as never read. Nothing when
+// the item has no backtrace field (where it would get no `provide`).
+TokenStream struct_backtrace_read(const Struct& s, const SplitGenerics& split, const Ident& item);
+TokenStream enum_backtrace_read(const Enum& e, const SplitGenerics& split, const Ident& item);
 
 // Shared pieces of the generators.
 inline constexpr Span kCallSite = Span::call_site();

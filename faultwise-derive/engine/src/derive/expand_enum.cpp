@@ -185,7 +185,7 @@ TokenStream variant_from_impl(const Variant& v, const SplitGenerics& split, cons
 
 }  // namespace
 
-TokenStream impl_enum(Enum input) {
+TokenStream impl_enum(Enum input, const Options& options) {
   const Ident item = call_site_ident(input.ident);
   const SplitGenerics split = split_for_impl(*input.generics);
   InferredBounds error_bounds;
@@ -202,7 +202,10 @@ TokenStream impl_enum(Enum input) {
   }
 
   TokenStream provide_method;
-  if (has_backtrace(input)) {
+  TokenStream backtrace_read;
+  if (!options.provide) {
+    backtrace_read = enum_backtrace_read(input, split, item);
+  } else if (has_backtrace(input)) {
     const TokenTree request = call_site_word("request");
     TokenStream arms;
     for (const Variant& v : input.variants) extend(arms, provide_arm(v, item, request));
@@ -222,6 +225,7 @@ TokenStream impl_enum(Enum input) {
                                std::move(source_method), std::move(provide_method));
   extend(out, std::move(display));
   extend(out, std::move(from_impls));
+  extend(out, std::move(backtrace_read));
   return out;
 }
 

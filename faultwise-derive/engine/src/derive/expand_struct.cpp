@@ -132,7 +132,7 @@ TokenStream struct_from_impl(const Struct& s, const SplitGenerics& split, const 
 
 }  // namespace
 
-TokenStream impl_struct(Struct input) {
+TokenStream impl_struct(Struct input, const Options& options) {
   const Ident item = call_site_ident(input.ident);
   const SplitGenerics split = split_for_impl(*input.generics);
   InferredBounds error_bounds;
@@ -145,7 +145,10 @@ TokenStream impl_struct(Struct input) {
                           "__private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; "
                           "SOURCE_BODY }",
                           {{"SOURCE_BODY", std::move(source_body)}});
-  TokenStream provide_method = struct_provide_method(input);
+  TokenStream provide_method;
+  TokenStream backtrace_read;
+  if (options.provide) provide_method = struct_provide_method(input);
+  else backtrace_read = struct_backtrace_read(input, split, item);
   TokenStream display_impl = struct_display_impl(input, split, item);
   TokenStream from_impl = struct_from_impl(input, split, item);
 
@@ -153,6 +156,7 @@ TokenStream impl_struct(Struct input) {
                                std::move(source_method), std::move(provide_method));
   extend(out, std::move(display_impl));
   extend(out, std::move(from_impl));
+  extend(out, std::move(backtrace_read));
   return out;
 }
 
