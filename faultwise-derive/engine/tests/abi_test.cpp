@@ -44,7 +44,8 @@ TEST(Abi, UnionComesBackAsErrorAndImpls) {
   in.add(FW_OPEN, FW_BRACE, "", 3).add(FW_IDENT, 0, "a", 4).add(FW_PUNCT, 0, ":", 5);
   in.add(FW_IDENT, 0, "u8", 6).add(FW_CLOSE, FW_BRACE, "", 3);
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), kProvide, &out),
+  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+                                       in.text.size(), kProvide, &out),
             FW_STATUS_OK);
   std::string text = output_text(out);
   // `:: core :: compile_error ! { "message" }`: the message travels as a value.
@@ -67,8 +68,8 @@ TEST(Abi, MalformedRecordsAreAnInternalErrorNotACrash) {
   bad_kind.add(99, 0, "x", 1);
   for (Input* in : {&unbalanced, &out_of_range, &bad_kind}) {
     fw_output out;
-    EXPECT_EQ(faultwise_engine_v2_expand(in->tokens.data(), in->tokens.size(), in->text.data(), in->text.size(),
-                                         kProvide, &out),
+    EXPECT_EQ(faultwise_engine_v2_expand(in->tokens.data(), in->tokens.size(), in->text.data(),
+                                         in->text.size(), kProvide, &out),
               FW_STATUS_INTERNAL_ERROR);
     ASSERT_NE(out.message, nullptr);
     EXPECT_EQ(std::string(out.message).rfind("malformed input from the bridge", 0), 0u) << out.message;
@@ -94,8 +95,8 @@ TEST(Abi, OptionsReachTheGenerators) {
                         Case{0, FW_STATUS_OK, "2:ReadBacktrace", "2:provide"},
                         Case{2, FW_STATUS_INTERNAL_ERROR, "", "2:"}}) {
     fw_output out;
-    ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(),
-                                         fw_options{c.flags}, &out),
+    ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+                                         in.text.size(), fw_options{c.flags}, &out),
               c.status);
     std::string text = output_text(out);
     EXPECT_NE(text.find(c.present), std::string::npos) << c.flags << ": " << text;

@@ -124,7 +124,9 @@ char* copy_c_string(std::string_view s) {
 
 constexpr uint32_t kKnownOptions = FW_OPTION_PROVIDE;
 
-Options read_options(fw_options options) { return Options{(options.flags & FW_OPTION_PROVIDE) != 0}; }
+Options read_options(fw_options options) {
+  return Options{(options.flags & FW_OPTION_PROVIDE) != 0};
+}
 
 int fail(fw_output* out, std::string_view message) {
   out->message = copy_c_string(message);
@@ -139,7 +141,8 @@ extern "C" int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_c
                                           fw_output* out) noexcept {
   if (!out) return FW_STATUS_INTERNAL_ERROR;
   *out = fw_output{};
-  if (options.flags & ~fw::kKnownOptions) return fw::fail(out, "unknown option flags from the bridge");
+  if (options.flags & ~fw::kKnownOptions)
+    return fw::fail(out, "unknown option flags from the bridge");
   try {
     fw::Buffer buf;
     std::string problem = fw::read_input(tokens, token_count, text, text_len, buf);

@@ -83,9 +83,8 @@ enum fw_status {
 
 /* Runs the derive on one item. Always fills `out` (also on error, with an
  * empty stream and a message); release it with faultwise_engine_v2_free. */
-int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_count,
-                               const char* text, size_t text_len,
-                               fw_options options, fw_output* out) FW_NOEXCEPT;
+int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_count, const char* text,
+                               size_t text_len, fw_options options, fw_output* out) FW_NOEXCEPT;
 
 void faultwise_engine_v2_free(fw_output* out) FW_NOEXCEPT;
 

@@ -55,7 +55,8 @@ TokenStream enum_backtrace_read(const Enum& e, const SplitGenerics& split, const
     }
   }
   return read_impl(split, item,
-                   quote(kCallSite, "# [ allow ( deprecated ) ] match self { ARMS }", {{"ARMS", std::move(arms)}}));
+                   quote(kCallSite, "# [ allow ( deprecated ) ] match self { ARMS }",
+                         {{"ARMS", std::move(arms)}}));
 }
 
 }  // namespace fw

@@ -147,8 +147,10 @@ TokenStream impl_struct(Struct input, const Options& options) {
                           {{"SOURCE_BODY", std::move(source_body)}});
   TokenStream provide_method;
   TokenStream backtrace_read;
-  if (options.provide) provide_method = struct_provide_method(input);
-  else backtrace_read = struct_backtrace_read(input, split, item);
+  if (options.provide)
+    provide_method = struct_provide_method(input);
+  else
+    backtrace_read = struct_backtrace_read(input, split, item);
   TokenStream display_impl = struct_display_impl(input, split, item);
   TokenStream from_impl = struct_from_impl(input, split, item);
 
