@@ -26,6 +26,8 @@ const FW_BRACE: u8 = 1;
 const FW_BRACKET: u8 = 2;
 const FW_NONE: u8 = 3;
 
+const FW_OPTION_PROVIDE: u32 = 1;
+
 const FW_STATUS_OK: c_int = 0;
 const FW_STATUS_INTERNAL_ERROR: c_int = 1;
 
@@ -54,6 +56,17 @@ struct FwOutput {
     message: *mut c_char,
 }
 
+/// Mirror of `fw_options`.
+#[repr(C)]
+#[derive(Clone, Copy)]
+struct FwOptions {
+    flags: u32,
+}
+
+/// What the build script's probe found: the derive writes `provide` methods
+/// exactly where the compiler has the API (see `build/provide_probe.rs`).
+const OPTIONS: FwOptions = FwOptions { flags: if cfg!(faultwise_provide) { FW_OPTION_PROVIDE } else { 0 } };
+
 const _: () = {
     assert!(size_of::<FwToken>() == 28);
     assert!(align_of::<FwToken>() == 4);
@@ -71,17 +84,20 @@ const _: () = {
     assert!(offset_of!(FwOutput, text) == 2 * size_of::<usize>());
     assert!(offset_of!(FwOutput, text_len) == 3 * size_of::<usize>());
     assert!(offset_of!(FwOutput, message) == 4 * size_of::<usize>());
+    assert!(size_of::<FwOptions>() == 4);
+    assert!(offset_of!(FwOptions, flags) == 0);
 };
 
 extern "C" {
-    fn faultwise_engine_v1_expand(
+    fn faultwise_engine_v2_expand(
         tokens: *const FwToken,
         token_count: usize,
         text: *const c_char,
         text_len: usize,
+        options: FwOptions,
         out: *mut FwOutput,
     ) -> c_int;
-    fn faultwise_engine_v1_free(out: *mut FwOutput);
+    fn faultwise_engine_v2_free(out: *mut FwOutput);
 }
 
 /// Runs the engine on one item and returns its output stream.
@@ -97,11 +113,12 @@ pub fn expand(input: TokenStream) -> TokenStream {
     // SAFETY: the pointers and lengths describe live buffers of `flat`; the
     // engine fills `out`, which `Output` hands back to it exactly once.
     let status = unsafe {
-        faultwise_engine_v1_expand(
+        faultwise_engine_v2_expand(
             flat.tokens.as_ptr(),
             flat.tokens.len(),
             flat.text.as_ptr().cast(),
             flat.text.len(),
+            OPTIONS,
             &mut out,
         )
     };
@@ -148,8 +165,8 @@ impl Output {
 
 impl Drop for Output {
     fn drop(&mut self) {
-        // SAFETY: filled by `faultwise_engine_v1_expand`, freed only here.
-        unsafe { faultwise_engine_v1_free(&mut self.0) }
+        // SAFETY: filled by `faultwise_engine_v2_expand`, freed only here.
+        unsafe { faultwise_engine_v2_free(&mut self.0) }
     }
 }
 

@@ -58,6 +58,7 @@ mod provide;
 #[cfg(not(faultwise_provide))]
 #[path = "provide_unavailable.rs"]
 mod provide;
+mod read_backtrace;
 mod var;
 
 /// What the generated code names. Not a public interface: its items may
@@ -67,6 +68,7 @@ pub mod __private {
     pub use crate::as_display::AsDisplay;
     pub use crate::as_dyn_error::AsDynError;
     pub use crate::provide::FaultwiseProvide;
+    pub use crate::read_backtrace::ReadBacktrace;
     pub use crate::var::Var;
     pub use core::error::Error;
     #[cfg(feature = "std")]

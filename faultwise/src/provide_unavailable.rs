@@ -1,9 +1,11 @@
 //! Stands in for `FaultwiseProvide` where the compiler has no `provide` API.
 //!
-//! Generated code names the trait only inside a `provide` method, which such
-//! a compiler refuses as an unstable feature. With this stand-in that refusal
-//! is the one error the user sees, rather than an unresolved import and a
-//! missing method besides.
+//! On such a compiler the derive writes no `provide` method (its build
+//! script runs the same probe as this crate's), so generated code never
+//! names this trait; a backtrace field is only captured by `#[from]`
+//! conversions and read through `ReadBacktrace`. The stand-in keeps
+//! `__private` the same on every compiler, should the derive's probe and
+//! this crate's ever disagree (different flags for the host and the target).
 
 pub trait FaultwiseProvide {
     #[inline]

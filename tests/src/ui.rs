@@ -6,7 +6,8 @@
 //! `  --> covers: TEXT`, TEXT being the case's source text under the primary
 //! span (newlines written `\n`). Warnings are left out unless the case has a
 //! line `// ui: warnings`. A case `tests/ui/pass/NAME.rs` must compile
-//! without errors or warnings.
+//! without errors or warnings. Cases get `--cfg faultwise_provide` when the
+//! compiler has the `provide` API (the probe of the build script).
 //!
 //! `FAULTWISE_BLESS=1` rewrites the expected files from what the compiler
 //! says now; review the diff before committing it.
@@ -109,7 +110,11 @@ pub fn compile(artifacts: &Artifacts, case: &Path, scratch: &Path) -> String {
     extern_arg.push(&artifacts.rlib);
     let mut dependency_arg = std::ffi::OsString::from("dependency=");
     dependency_arg.push(&artifacts.deps);
-    let output = Command::new(&artifacts.rustc)
+    let mut cmd = Command::new(&artifacts.rustc);
+    if cfg!(faultwise_provide) {
+        cmd.args(["--cfg", "faultwise_provide"]);
+    }
+    let output = cmd
         .args(["--edition", "2021", "--crate-type", "lib", "--error-format=json", "--emit=metadata"])
         .arg("--crate-name")
         .arg(format!("ui_{stem}"))

@@ -26,6 +26,8 @@ struct Input {
   }
 };
 
+constexpr fw_options kProvide{FW_OPTION_PROVIDE};
+
 std::string output_text(const fw_output& out) {
   std::string s;
   for (size_t i = 0; i < out.token_count; ++i) {
@@ -42,7 +44,8 @@ TEST(Abi, UnionComesBackAsErrorAndImpls) {
   in.add(FW_OPEN, FW_BRACE, "", 3).add(FW_IDENT, 0, "a", 4).add(FW_PUNCT, 0, ":", 5);
   in.add(FW_IDENT, 0, "u8", 6).add(FW_CLOSE, FW_BRACE, "", 3);
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v1_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), &out),
+  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+                                       in.text.size(), kProvide, &out),
             FW_STATUS_OK);
   std::string text = output_text(out);
   // `:: core :: compile_error ! { "message" }`: the message travels as a value.
@@ -51,7 +54,7 @@ TEST(Abi, UnionComesBackAsErrorAndImpls) {
       << text;
   EXPECT_EQ(out.tokens[0].span_loc, 1u);  // the report starts at `union`
   EXPECT_EQ(out.message, nullptr);
-  faultwise_engine_v1_free(&out);
+  faultwise_engine_v2_free(&out);
   EXPECT_EQ(out.tokens, nullptr);
 }
 
@@ -91,14 +94,44 @@ TEST(Abi, MalformedRecordsAreAnInternalErrorNotACrash) {
   for (const Case& c : cases) {
     fw_output out;
     const char* text = c.null_text ? nullptr : c.in.text.data();
-    EXPECT_EQ(faultwise_engine_v1_expand(c.in.tokens.data(), c.in.tokens.size(), text, c.in.text.size(), &out),
+    EXPECT_EQ(faultwise_engine_v2_expand(c.in.tokens.data(), c.in.tokens.size(), text, c.in.text.size(), kProvide, &out),
               FW_STATUS_INTERNAL_ERROR)
         << c.name;
     ASSERT_NE(out.message, nullptr) << c.name;
     EXPECT_EQ(std::string(out.message).rfind("malformed input from the bridge", 0), 0u) << c.name << ": " << out.message;
     EXPECT_EQ(out.token_count, 0u) << c.name;
     EXPECT_EQ(out.tokens, nullptr) << c.name;
-    faultwise_engine_v1_free(&out);
+    faultwise_engine_v2_free(&out);
+  }
+}
+
+// `struct S { b: Backtrace }`: the flag decides between a `provide` method
+// and the `ReadBacktrace` impl; a bit the engine does not know is refused.
+TEST(Abi, OptionsReachTheGenerators) {
+  Input in;
+  in.add(FW_IDENT, 0, "struct", 1).add(FW_IDENT, 0, "S", 2).add(FW_OPEN, FW_BRACE, "", 3);
+  in.add(FW_IDENT, 0, "b", 4).add(FW_PUNCT, 0, ":", 5).add(FW_IDENT, 0, "Backtrace", 6);
+  in.add(FW_CLOSE, FW_BRACE, "", 3);
+  struct Case {
+    uint32_t flags;
+    int status;
+    const char* present;
+    const char* absent;
+  };
+  for (const Case& c : {Case{FW_OPTION_PROVIDE, FW_STATUS_OK, "2:provide", "2:ReadBacktrace"},
+                        Case{0, FW_STATUS_OK, "2:ReadBacktrace", "2:provide"},
+                        Case{2, FW_STATUS_INTERNAL_ERROR, "", "2:"}}) {
+    fw_output out;
+    ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+                                         in.text.size(), fw_options{c.flags}, &out),
+              c.status);
+    std::string text = output_text(out);
+    EXPECT_NE(text.find(c.present), std::string::npos) << c.flags << ": " << text;
+    EXPECT_EQ(text.find(c.absent), std::string::npos) << c.flags << ": " << text;
+    if (c.status != FW_STATUS_OK) {
+      EXPECT_STREQ(out.message, "unknown option flags from the bridge");
+    }
+    faultwise_engine_v2_free(&out);
   }
 }
 
@@ -120,13 +153,13 @@ TEST(Abi, DeepWhereClauseComesBackWithoutRecursion) {
   in.add(FW_CLOSE, FW_BRACKET, "", 14).add(FW_PUNCT, 0, ":", 19).add(FW_IDENT, 0, "Sized", 20);
   in.add(FW_PUNCT, 0, ";", 21);
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v1_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), &out),
+  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), kProvide, &out),
             FW_STATUS_OK);
   // The Error and Display impls each carry the clause.
   size_t opens = 0;
   for (size_t i = 0; i < out.token_count; ++i) opens += out.tokens[i].kind == FW_OPEN && out.tokens[i].span_loc == 17;
   EXPECT_EQ(opens, 2u * kDepth);
-  faultwise_engine_v1_free(&out);
+  faultwise_engine_v2_free(&out);
 }
 
 TEST(Abi, GroupWithoutDelimitersIsAccepted) {
@@ -136,18 +169,18 @@ TEST(Abi, GroupWithoutDelimitersIsAccepted) {
   in.add(FW_OPEN, FW_NONE, "", 4).add(FW_IDENT, 0, "u8", 5).add(FW_CLOSE, FW_NONE, "", 4);
   in.add(FW_CLOSE, FW_PARENTHESIS, "", 3).add(FW_PUNCT, 0, ";", 6);
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v1_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), &out),
+  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), kProvide, &out),
             FW_STATUS_OK);
   EXPECT_EQ(out.message, nullptr);
-  faultwise_engine_v1_free(&out);
+  faultwise_engine_v2_free(&out);
 }
 
 TEST(Abi, EmptyInputIsAParseError) {
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v1_expand(nullptr, 0, nullptr, 0, &out), FW_STATUS_OK);
+  ASSERT_EQ(faultwise_engine_v2_expand(nullptr, 0, nullptr, 0, kProvide, &out), FW_STATUS_OK);
   EXPECT_NE(output_text(out).find("compile_error"), std::string::npos);
   EXPECT_EQ(out.tokens[0].span_loc, 0u);  // at the call site
-  faultwise_engine_v1_free(&out);
+  faultwise_engine_v2_free(&out);
 }
 
 }  // namespace

@@ -21,12 +21,12 @@ namespace {
 // alive, since the output and the model refer to them.
 class Expanded {
  public:
-  explicit Expanded(std::string_view src) : parsed_(src) {
+  explicit Expanded(std::string_view src, const Options& options = {}) : parsed_(src) {
     if (!parsed_.ok()) {
       error_ = parsed_.failure;
       return;
     }
-    Result<TokenStream> out = try_expand(*parsed_.item);
+    Result<TokenStream> out = try_expand(*parsed_.item, options);
     if (!out.ok()) {
       error_ = "expand error: " + out.error().text();
       return;
@@ -146,6 +146,54 @@ TEST(ImplStruct, Shapes) {
       {"a keyword member is written raw", raw_member.c_str(),
        {"Some ( self . r#type . as_dyn_error ( ) )", "let Self { r#type } = self ;"}},
   });
+}
+
+// Without `provide`: the expansion with `provide` less its `provide` method,
+// then one `ReadBacktrace` impl reading each backtrace field. An item with
+// no backtrace field expands the same either way.
+TEST(Expand, WithoutProvide) {
+  struct Case {
+    const char* name;
+    std::string src;
+    const char* read_impl;  // the tail added without provide, or "" for none
+  };
+  const std::vector<Case> cases = {
+      {"named field beside a from source", with_derive("#[error(\"x\")] struct S { #[from] source: io::Error, backtrace: Backtrace }"),
+       "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: ReadBacktrace for S { fn faultwise_read_backtrace ( & self ) { let _ = self . backtrace ; } }"},
+      {"tuple Option field, generics and where clause kept",
+       with_derive("#[error(\"x\")] struct S<'a, T: Clone>(#[source] Inner<T>, &'a str, #[backtrace] Option<Backtrace>) where T: Copy;"),
+       "impl < 'a , T : Clone > :: faultwise :: __private :: ReadBacktrace for S < 'a , T > where T : Copy { fn faultwise_read_backtrace ( & self ) { let _ = self . 2 ; } }"},
+      {"one field as source and backtrace", with_derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }"),
+       "{ let _ = self . inner ; }"},
+      {"enum: an arm per variant, with and without a backtrace",
+       with_derive("enum E { #[error(\"a\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> }, #[error(\"b\")] B(#[from] Inner, Backtrace), #[error(\"c\")] C }"),
+       "{ fn faultwise_read_backtrace ( & self ) { # [ allow ( deprecated ) ] match self { E :: A { bt : backtrace , .. } => { let _ = backtrace ; } E :: B { 1 : backtrace , .. } => { let _ = backtrace ; } E :: C { .. } => { } } } }"},
+      {"no backtrace field: unchanged", with_derive("#[error(\"x\")] struct S { #[from] source: io::Error }"), ""},
+      {"enum without one: unchanged", with_derive("enum E { #[error(\"x\")] A(#[source] Inner) }"), ""},
+  };
+  for (const Case& c : cases) {
+    std::string with = Expanded(c.src).text();
+    const std::string without = Expanded(c.src, Options{false}).text();
+    // The method's body is the first brace group after its name; it holds
+    // no literals, so braces can be counted in the text.
+    if (std::size_t at = with.find("fn provide <"); at != std::string::npos) {
+      std::size_t end = with.find('{', at);
+      for (int depth = 0; end < with.size(); ++end) {
+        if (with[end] == '{') ++depth;
+        if (with[end] == '}' && --depth == 0) break;
+      }
+      with.erase(at, end + 2 - at);  // through the brace and its blank
+    }
+    EXPECT_EQ(without.rfind(with, 0), 0u) << c.name << ":\n" << with << "\n" << without;
+    const std::string tail = without.substr(std::min(with.size(), without.size()));
+    if (*c.read_impl == '\0') {
+      EXPECT_EQ(tail, "") << c.name;
+    } else {
+      EXPECT_EQ(tail.rfind(" # [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl", 0), 0u) << c.name << ": " << tail;
+      EXPECT_NE(tail.find(c.read_impl), std::string::npos) << c.name << ": " << tail;
+      EXPECT_EQ(tail.find("provide"), std::string::npos) << c.name << ": " << tail;
+    }
+  }
 }
 
 TEST(ImplEnum, Shapes) {

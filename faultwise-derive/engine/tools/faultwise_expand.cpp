@@ -1,10 +1,12 @@
-// faultwise-expand [--spans | --lines] [FILE]: prints what
+// faultwise-expand [--spans | --lines] [--no-provide] [FILE]: prints what
 // `#[derive(Error)]` returns for every struct, enum or union in a Rust
 // source file that carries it, in the canonical token text. With --spans
 // every token is followed by its location (`@line:col`, `@call-site`); with
 // --lines the text is laid out one statement, arm or item per line,
 // indented by braces (joining the lines with single blanks gives the
-// canonical text back), which is what the golden tests keep.
+// canonical text back), which is what the golden tests keep. The output is
+// the one for a compiler with the `provide` API; --no-provide gives the one
+// for a compiler without it (a stable one).
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -171,17 +173,19 @@ std::string lines_text(const fw::TokenStream& out) {
 }
 
 int usage() {
-  std::cerr << "usage: faultwise-expand [--spans | --lines] [FILE]\n";
+  std::cerr << "usage: faultwise-expand [--spans | --lines] [--no-provide] [FILE]\n";
   return 2;
 }
 
 int run(int argc, char** argv) {
   bool spans = false, lines = false;
+  fw::Options options;
   std::string file;
   for (int a = 1; a < argc; ++a) {
     std::string arg = argv[a];
     if (arg == "--spans") spans = true;
     else if (arg == "--lines") lines = true;
+    else if (arg == "--no-provide") options.provide = false;
     else if (arg == "-h" || arg == "--help") return usage(), 0;
     else if (arg.size() > 1 && arg[0] == '-') return usage();
     else if (file.empty()) file = arg;
@@ -235,7 +239,7 @@ int run(int argc, char** argv) {
     std::optional<Item> it = find_item(b, i);
     if (!it) continue;
     fw::extend(item, b.stream(i, it->end));
-    fw::TokenStream out = fw::derive_error(*Buffer::from_stream(item));
+    fw::TokenStream out = fw::derive_error(*Buffer::from_stream(item), options);
     std::cout << (first ? "" : "\n") << "// " << (b[it->name].raw ? "r#" : "") << b[it->name].text
               << " (" << map.describe(b[start].span) << ")\n"
               << (spans   ? fw::to_text_with_spans(out, describe)

@@ -26,6 +26,8 @@ static_assert(offsetof(fw_output, tokens) == 0 && offsetof(fw_output, token_coun
               offsetof(fw_output, text) == 2 * sizeof(size_t) &&
               offsetof(fw_output, text_len) == 3 * sizeof(size_t) &&
               offsetof(fw_output, message) == 4 * sizeof(size_t));
+static_assert(sizeof(fw_options) == 4 && offsetof(fw_options, flags) == 0,
+              "fw_options layout is shared with the bridge");
 
 namespace fw {
 namespace {
@@ -148,6 +150,12 @@ char* copy_c_string(std::string_view s) {
   return p;
 }
 
+constexpr uint32_t kKnownOptions = FW_OPTION_PROVIDE;
+
+Options read_options(fw_options options) {
+  return Options{(options.flags & FW_OPTION_PROVIDE) != 0};
+}
+
 int fail(fw_output* out, std::string_view message) {
   out->message = copy_c_string(message);
   return FW_STATUS_INTERNAL_ERROR;
@@ -156,23 +164,25 @@ int fail(fw_output* out, std::string_view message) {
 }  // namespace
 }  // namespace fw
 
-extern "C" int faultwise_engine_v1_expand(const fw_token* tokens, size_t token_count,
-                                          const char* text, size_t text_len,
+extern "C" int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_count,
+                                          const char* text, size_t text_len, fw_options options,
                                           fw_output* out) noexcept {
   if (!out) return FW_STATUS_INTERNAL_ERROR;
   *out = fw_output{};
+  if (options.flags & ~fw::kKnownOptions)
+    return fw::fail(out, "unknown option flags from the bridge");
   try {
     fw::Buffer buf;
     std::string problem = fw::read_input(tokens, token_count, text, text_len, buf);
     if (!problem.empty()) return fw::fail(out, "malformed input from the bridge: " + problem);
 
     fw::Writer w;
-    w.write(fw::derive_error(buf));
+    w.write(fw::derive_error(buf, fw::read_options(options)));
 
     out->tokens = static_cast<fw_token*>(std::malloc(sizeof(fw_token) * (w.tokens.size() + 1)));
     out->text = static_cast<char*>(std::malloc(w.text.size() + 1));
     if (!out->tokens || !out->text) {
-      faultwise_engine_v1_free(out);
+      faultwise_engine_v2_free(out);
       return fw::fail(out, "out of memory");
     }
     std::memcpy(out->tokens, w.tokens.data(), sizeof(fw_token) * w.tokens.size());
@@ -181,18 +191,18 @@ extern "C" int faultwise_engine_v1_expand(const fw_token* tokens, size_t token_c
     out->text_len = w.text.size();
     return FW_STATUS_OK;
   } catch (const std::bad_alloc&) {
-    faultwise_engine_v1_free(out);
+    faultwise_engine_v2_free(out);
     return fw::fail(out, "out of memory");
   } catch (const std::exception& e) {
-    faultwise_engine_v1_free(out);
+    faultwise_engine_v2_free(out);
     return fw::fail(out, e.what());
   } catch (...) {
-    faultwise_engine_v1_free(out);
+    faultwise_engine_v2_free(out);
     return fw::fail(out, "unknown exception");
   }
 }
 
-extern "C" void faultwise_engine_v1_free(fw_output* out) noexcept {
+extern "C" void faultwise_engine_v2_free(fw_output* out) noexcept {
   if (!out) return;
   std::free(out->tokens);
   std::free(out->text);

@@ -3,8 +3,9 @@
  * Calls go only from Rust to C++. The bridge flattens the compiler's token
  * stream into an array of records in source order (a group is an OPEN
  * record, its contents, and a CLOSE record) plus one text buffer, calls
- * `faultwise_engine_v1_expand`, rebuilds the stream from the records the
- * engine returns, and hands them back with `faultwise_engine_v1_free`.
+ * `faultwise_engine_v2_expand` with what it knows of the compiler
+ * (`fw_options`), rebuilds the stream from the records the engine returns,
+ * and hands them back with `faultwise_engine_v2_free`.
  *
  * Spans travel as ids into a table the bridge owns; id 0 is the call-site
  * span. An output span is a pair (loc, ctx): loc == ctx means that span
@@ -66,18 +67,26 @@ typedef struct fw_output {
   char* message; /* internal error text (NUL-terminated), or NULL */
 } fw_output;
 
+/* What the bridge's build script learnt about the compiler. */
+enum fw_option_flag {
+  FW_OPTION_PROVIDE = 1 /* the unstable `Error::provide` API is available */
+};
+
+typedef struct fw_options {
+  uint32_t flags; /* fw_option_flag bits; any other bit is refused */
+} fw_options;
+
 enum fw_status {
   FW_STATUS_OK = 0,
   FW_STATUS_INTERNAL_ERROR = 1
 };
 
 /* Runs the derive on one item. Always fills `out` (also on error, with an
- * empty stream and a message); release it with faultwise_engine_v1_free. */
-int faultwise_engine_v1_expand(const fw_token* tokens, size_t token_count,
-                               const char* text, size_t text_len,
-                               fw_output* out) FW_NOEXCEPT;
+ * empty stream and a message); release it with faultwise_engine_v2_free. */
+int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_count, const char* text,
+                               size_t text_len, fw_options options, fw_output* out) FW_NOEXCEPT;
 
-void faultwise_engine_v1_free(fw_output* out) FW_NOEXCEPT;
+void faultwise_engine_v2_free(fw_output* out) FW_NOEXCEPT;
 
 #ifdef __cplusplus
 }

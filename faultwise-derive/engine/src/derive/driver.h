@@ -3,6 +3,7 @@
 // expansion instead.
 #pragma once
 
+#include "derive/options.h"
 #include "syntax/ast.h"
 #include "syntax/result.h"
 #include "tokens/token.h"
@@ -10,8 +11,8 @@
 namespace fw {
 
 // Converts, validates and generates; any report ends the expansion.
-Result<TokenStream> try_expand(const DeriveInput& item);
+Result<TokenStream> try_expand(const DeriveInput& item, const Options& options = {});
 // try_expand, or the fallback expansion with its report.
-TokenStream derive(const DeriveInput& item);
+TokenStream derive(const DeriveInput& item, const Options& options = {});
 
 }  // namespace fw

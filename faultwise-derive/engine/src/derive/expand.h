@@ -2,11 +2,12 @@
 #pragma once
 
 #include "derive/ast.h"
+#include "derive/options.h"
 #include "tokens/token.h"
 
 namespace fw {
 
-TokenStream impl_struct(Struct input);
-TokenStream impl_enum(Enum input);
+TokenStream impl_struct(Struct input, const Options& options = {});
+TokenStream impl_enum(Enum input, const Options& options = {});
 
 }  // namespace fw

@@ -167,7 +167,7 @@ TokenStream variant_from_impl(const Variant& v, const ImplTarget& target) {
 
 }  // namespace
 
-TokenStream impl_enum(Enum input) {
+TokenStream impl_enum(Enum input, const Options& options) {
   const ImplTarget target(input.ident, *input.generics);
   ExpansionParts parts;
 
@@ -180,7 +180,9 @@ TokenStream impl_enum(Enum input) {
                             {{"SOURCE_ARMS", std::move(arms)}}));
   }
 
-  if (has_backtrace(input)) {
+  if (!options.provide) {
+    parts.backtrace_read = enum_backtrace_read(input, target);
+  } else if (has_backtrace(input)) {
     const TokenTree request = call_site_word("request");
     TokenStream arms;
     for (const Variant& v : input.variants) extend(arms, provide_arm(v, target.item, request));

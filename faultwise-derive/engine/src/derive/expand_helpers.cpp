@@ -82,6 +82,7 @@ TokenStream assemble(const ImplTarget& target, ExpansionParts parts) {
                        std::move(methods));
   extend(out, std::move(parts.display_impl));
   extend(out, std::move(parts.from_impls));
+  extend(out, std::move(parts.backtrace_read));
   return out;
 }
 

@@ -31,7 +31,7 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                              const Ident& source_var);
 // What a generator builds, emitted by `assemble` in this order: the
 // error-trait impl (the bounds its methods collected, then its `source`
-// and `provide` methods), Display, the From impls. A generic item's error
+// and `provide` methods), Display, the From impls, the backtrace read. A generic item's error
 // impl also requires `Self : Debug + Display`, after the collected bounds.
 struct ExpansionParts {
   InferredBounds error_bounds;
@@ -39,6 +39,7 @@ struct ExpansionParts {
   TokenStream provide_method;
   TokenStream display_impl;
   TokenStream from_impls;
+  TokenStream backtrace_read;  // only without `provide`
 };
 TokenStream assemble(const ImplTarget& target, ExpansionParts parts);
 // `impl From < FROM_TYPE > for ITEM` whose body builds `CONSTRUCTOR { ... }`
@@ -46,6 +47,13 @@ TokenStream assemble(const ImplTarget& target, ExpansionParts parts);
 // `#[from]` marker so a conversion error shows there.
 TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
                       const TokenStream& constructor, const ImplTarget& target);
+// Without `provide` (expand_backtrace_read.cpp): an impl of the runtime's
+// `ReadBacktrace` whose method reads the backtrace fields, so that a field
+// no `provide` method offers is not reported as never read. Nothing when
+// the item has no backtrace field (where it would get no `provide`).
+TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target);
+TokenStream enum_backtrace_read(const Enum& e, const ImplTarget& target);
+
 const Type* type_parameter_of_option(const Type& ty);
 bool type_is_option(const Type& ty);
 TokenStream unoptional_type(const Type& ty);

@@ -116,12 +116,15 @@ TokenStream struct_from_impl(const Struct& s, const ImplTarget& target) {
 
 }  // namespace
 
-TokenStream impl_struct(Struct input) {
+TokenStream impl_struct(Struct input, const Options& options) {
   const ImplTarget target(input.ident, *input.generics);
   ExpansionParts parts;
   TokenStream source_body = struct_source_body(input, parts.error_bounds);
   if (!source_body.empty()) parts.source_method = source_method(std::move(source_body));
-  parts.provide_method = struct_provide_method(input);
+  if (options.provide)
+    parts.provide_method = struct_provide_method(input);
+  else
+    parts.backtrace_read = struct_backtrace_read(input, target);
   parts.display_impl = struct_display_impl(input, target);
   parts.from_impls = struct_from_impl(input, target);
   return assemble(target, std::move(parts));

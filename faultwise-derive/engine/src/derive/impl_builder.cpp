@@ -52,6 +52,12 @@ TokenStream display_trait_impl(const ImplTarget& target, TokenStream where_claus
                             std::move(fmt_method));
 }
 
+TokenStream read_backtrace_trait_impl(const ImplTarget& target, TokenStream body) {
+  return derived_trait_impl(":: faultwise :: __private :: ReadBacktrace", target, target.split.where_clause,
+                            quote(kCallSite, "fn faultwise_read_backtrace ( & self ) { BODY }",
+                                  {{"BODY", std::move(body)}}));
+}
+
 TokenStream source_method(TokenStream body) {
   return quote(kCallSite,
                "fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error "

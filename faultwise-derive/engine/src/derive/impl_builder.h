@@ -41,6 +41,10 @@ TokenStream error_trait_impl(const ImplTarget& target, TokenStream where_clause,
                              TokenStream methods);
 TokenStream display_trait_impl(const ImplTarget& target, TokenStream where_clause,
                                TokenStream fmt_method);
+// Without `provide`: the runtime's `ReadBacktrace`, whose one method
+// `fn faultwise_read_backtrace ( & self ) { BODY }` reads the backtrace
+// fields, under the item's own where-clause.
+TokenStream read_backtrace_trait_impl(const ImplTarget& target, TokenStream body);
 
 // The methods, by their signatures; `body` is what goes between the braces.
 // `source` imports `AsDynError` before its body.

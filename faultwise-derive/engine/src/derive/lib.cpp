@@ -5,10 +5,10 @@
 
 namespace fw {
 
-TokenStream derive_error(const Buffer& input) {
+TokenStream derive_error(const Buffer& input, const Options& options) {
   Result<DeriveInput> item = parse_derive_input(input);
   if (!item.ok()) return item.error().render();
-  return derive(item.value());
+  return derive(item.value(), options);
 }
 
 }  // namespace fw

@@ -2,11 +2,12 @@
 // fails for any input; errors come back as compile_error! invocations.
 #pragma once
 
+#include "derive/options.h"
 #include "tokens/buffer.h"
 #include "tokens/token.h"
 
 namespace fw {
 
-TokenStream derive_error(const Buffer& input);
+TokenStream derive_error(const Buffer& input, const Options& options = {});
 
 }  // namespace fw

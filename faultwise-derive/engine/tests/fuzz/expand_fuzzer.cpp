@@ -29,13 +29,13 @@ constexpr std::string_view kRawRecords("\0rec", 4);
   std::abort();
 }
 
-// Expands, checks and frees; `span_count` bounds the span ids handed out;
-// `trusted`: the records are well-formed, as the bridge writes them; `utf8`:
-// so is every token's text.
-void expand(const fw_token* tokens, size_t count, const char* text, size_t text_len,
-            std::uint64_t span_count, bool trusted, bool utf8) {
+// Expands, checks and frees, with and without `provide`; `span_count`
+// bounds the span ids handed out; `trusted`: the records are well-formed,
+// as the bridge writes them; `utf8`: so is every token's text.
+void expand_with(const fw_token* tokens, size_t count, const char* text, size_t text_len,
+                 std::uint64_t span_count, bool trusted, bool utf8, fw_options options) {
   fw_output out;
-  int status = faultwise_engine_v1_expand(tokens, count, text, text_len, &out);
+  int status = faultwise_engine_v2_expand(tokens, count, text, text_len, options, &out);
   if (status == FW_STATUS_OK) {
     if (out.message) finding("message on success", out.message);
     fw::testing::Expect expect;
@@ -51,9 +51,15 @@ void expand(const fw_token* tokens, size_t count, const char* text, size_t text_
   } else if (trusted) {
     finding("internal error", out.message);  // the bridge would panic
   }
-  faultwise_engine_v1_free(&out);
+  faultwise_engine_v2_free(&out);
   if (out.tokens || out.text || out.message || out.token_count || out.text_len)
     finding("free left the output filled", "");
+}
+
+void expand(const fw_token* tokens, size_t count, const char* text, size_t text_len,
+            std::uint64_t span_count, bool trusted, bool utf8) {
+  for (std::uint32_t flags : {std::uint32_t{FW_OPTION_PROVIDE}, std::uint32_t{0}})
+    expand_with(tokens, count, text, text_len, span_count, trusted, utf8, fw_options{flags});
 }
 
 }  // namespace

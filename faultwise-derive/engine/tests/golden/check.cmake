@@ -1,6 +1,7 @@
 # Expands every tests/golden/NAME.rs with `faultwise-expand --lines` and
 # compares the output with NAME.expanded (the canonical token text, one
-# statement per line). With FAULTWISE_BLESS=1 in the environment it writes
+# statement per line). A first line `// flags: ...` gives the tool more
+# flags (`--no-provide`). With FAULTWISE_BLESS=1 in the environment it writes
 # the .expanded files instead:
 #
 #   FAULTWISE_BLESS=1 ctest --test-dir build/engine -R golden
@@ -16,7 +17,12 @@ set(failed "")
 foreach(input IN LISTS inputs)
   get_filename_component(name "${input}" NAME_WE)
   set(expected_file "${DIR}/${name}.expanded")
-  execute_process(COMMAND "${EXPAND}" --lines "${input}" OUTPUT_VARIABLE actual ERROR_VARIABLE err
+  file(STRINGS "${input}" first_line LIMIT_COUNT 1)
+  set(flags "")
+  if(first_line MATCHES "^// flags: (.*)$")
+    separate_arguments(flags UNIX_COMMAND "${CMAKE_MATCH_1}")
+  endif()
+  execute_process(COMMAND "${EXPAND}" --lines ${flags} "${input}" OUTPUT_VARIABLE actual ERROR_VARIABLE err
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(SEND_ERROR "${name}: faultwise-expand failed (${rc}): ${err}")

@@ -40,8 +40,9 @@ struct Input {
 // The output bytes of one call, or a description of what went wrong.
 bool expand(const Input& in, std::string& bytes) {
   fw_output out;
-  int status = faultwise_engine_v1_expand(in.records.tokens.data(), in.records.tokens.size(),
-                                          in.records.text.data(), in.records.text.size(), &out);
+  int status = faultwise_engine_v2_expand(in.records.tokens.data(), in.records.tokens.size(),
+                                          in.records.text.data(), in.records.text.size(),
+                                          fw_options{FW_OPTION_PROVIDE}, &out);
   bool ok = false;
   if (status != FW_STATUS_OK) {
     bytes = std::string("internal error: ") + (out.message ? out.message : "(no message)");
@@ -53,7 +54,7 @@ bool expand(const Input& in, std::string& bytes) {
     ok = bytes.empty();
     if (ok) bytes = fw::testing::output_bytes(out);
   }
-  faultwise_engine_v1_free(&out);
+  faultwise_engine_v2_free(&out);
   return ok;
 }
 

@@ -24,6 +24,15 @@ pub enum Failure {
     Format(#[from] std::fmt::Error),
 }
 
+// On stable, the impl that reads the backtrace names `::faultwise` too.
+#[derive(Error, Debug)]
+#[error("traced")]
+pub struct Traced {
+    #[from]
+    source: std::fmt::Error,
+    backtrace: std::backtrace::Backtrace,
+}
+
 #[derive(Error, Debug)]
 #[error("{async} {dyn:?} {try}")]
 pub struct EditionWords {
@@ -46,6 +55,7 @@ mod tests {
             (Box::new(Failure::from(io_err())), "io", Some("disk")),
             (Box::new(Failure::Optional(None)), "optional", None),
             (Box::new(Failure::from(std::fmt::Error)), "an error occurred when formatting an argument", None),
+            (Box::new(Traced::from(std::fmt::Error)), "traced", Some("an error occurred when formatting an argument")),
             (Box::new(EditionWords { async: 1, dyn: 2, try: 3 }), "1 2 3", None),
         ];
         for &(ref error, display, source) in &cases {
