@@ -288,7 +288,8 @@ impl Runner<'_> {
             .iter()
             .zip(outputs)
             .map(|(task, output)| {
-                let output = output.unwrap_or_else(|e| fail(&cannot_run(&self.toolchain.compiler, "C++ compiler", "CXX", &e)));
+                let output =
+                    output.unwrap_or_else(|e| fail(&cannot_run(&self.toolchain.compiler, "C++ compiler", "CXX", &e)));
                 if output.status.success() {
                     Ok(())
                 } else {

@@ -11,8 +11,8 @@ use std::fs::File;
 use std::io::{self, Read, Write};
 use std::path::PathBuf;
 use std::process::{Command, Output, Stdio};
-use std::sync::mpsc;
 use std::sync::atomic::{AtomicBool, Ordering};
+use std::sync::mpsc;
 use std::sync::Arc;
 use std::thread;
 use std::time::Duration;
@@ -47,13 +47,14 @@ pub struct Client {
 
 /// Linux's `O_NONBLOCK` (a few architectures number it differently).
 #[cfg(target_os = "linux")]
-const O_NONBLOCK: i32 = if cfg!(any(target_arch = "mips", target_arch = "mips64", target_arch = "mips32r6", target_arch = "mips64r6")) {
-    0x80
-} else if cfg!(target_arch = "sparc64") {
-    0x4000
-} else {
-    0o4000
-};
+const O_NONBLOCK: i32 =
+    if cfg!(any(target_arch = "mips", target_arch = "mips64", target_arch = "mips32r6", target_arch = "mips64r6")) {
+        0x80
+    } else if cfg!(target_arch = "sparc64") {
+        0x4000
+    } else {
+        0o4000
+    };
 
 impl Client {
     /// The jobserver cargo passed to this build script, if it passed one that

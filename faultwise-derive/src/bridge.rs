@@ -9,9 +9,7 @@ use core::mem::{align_of, offset_of, size_of};
 use std::ffi::{c_char, c_int, CStr};
 use std::str::FromStr;
 
-use proc_macro::{
-    token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
-};
+use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 const FW_OPEN: u8 = 0;
 const FW_CLOSE: u8 = 1;
@@ -222,8 +220,11 @@ impl Flat {
                 TokenTree::Punct(punct) => {
                     let joint = u8::from(punct.spacing() == Spacing::Joint);
                     let span = flat.span_id(punct.span());
-                    let record =
-                        FwToken { kind: FW_PUNCT, detail: joint, ..flat.record(span, punct.as_char().encode_utf8(&mut [0; 4])) };
+                    let record = FwToken {
+                        kind: FW_PUNCT,
+                        detail: joint,
+                        ..flat.record(span, punct.as_char().encode_utf8(&mut [0; 4]))
+                    };
                     flat.tokens.push(record);
                 }
                 TokenTree::Literal(literal) => {
@@ -331,10 +332,7 @@ impl Flat {
     /// The span of an output record: `loc` itself, or `loc` resolved at `ctx`.
     fn output_span(&self, token: &FwToken) -> Span {
         let get = |id: u32| {
-            *self
-                .spans
-                .get(id as usize)
-                .unwrap_or_else(|| internal_error(&format!("span id {id} out of range")))
+            *self.spans.get(id as usize).unwrap_or_else(|| internal_error(&format!("span id {id} out of range")))
         };
         let loc = get(token.span_loc);
         if token.span_loc == token.span_ctx {

@@ -1,6 +1,5 @@
 use core::fmt::Display;
 
-
 /// Turns a field bound by reference into something to format with `{}`.
 ///
 /// The generated code calls `binding.as_display()` where `binding` is a `&T`.

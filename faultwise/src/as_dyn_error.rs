@@ -1,6 +1,5 @@
 use core::error::Error;
 
-
 /// Views a source field as `&dyn Error`.
 ///
 /// Implemented for every sized error type and for the error trait objects

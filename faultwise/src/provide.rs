@@ -1,6 +1,5 @@
 use core::error::{Error, Request};
 
-
 /// Forwards a `provide` request to a source field.
 ///
 /// Like `AsDynError`, it reaches through a `Box<dyn Error + ...>` to the

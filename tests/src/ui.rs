@@ -56,8 +56,7 @@ fn locate_artifacts() -> Result<Artifacts, String> {
     let messages: Vec<Value> = String::from_utf8_lossy(&output.stdout).lines().filter_map(json::parse).collect();
     if !output.status.success() {
         // In JSON mode the compiler's diagnostics come on stdout.
-        let rendered: String =
-            messages.iter().filter_map(|m| m.get("message").get("rendered").as_str()).collect();
+        let rendered: String = messages.iter().filter_map(|m| m.get("message").get("rendered").as_str()).collect();
         return Err(format!("cargo build failed:\n{rendered}{}", String::from_utf8_lossy(&output.stderr)));
     }
     let files: Vec<PathBuf> = messages
@@ -285,9 +284,17 @@ pub fn run(dir: &Path, scratch: &Path, mode: Mode) {
     }
 }
 
-fn check_expected(case: &Path, name: &str, actual: &str, bless: bool, blessed: &Mutex<Vec<String>>) -> Result<(), String> {
+fn check_expected(
+    case: &Path,
+    name: &str,
+    actual: &str,
+    bless: bool,
+    blessed: &Mutex<Vec<String>>,
+) -> Result<(), String> {
     if !actual.lines().any(|l| l.starts_with("error")) {
-        return Err(format!("{name} compiled without errors; a case that should compile belongs in tests/ui/pass\n{actual}"));
+        return Err(format!(
+            "{name} compiled without errors; a case that should compile belongs in tests/ui/pass\n{actual}"
+        ));
     }
     let expected_path = case.with_extension("expected");
     let expected = fs::read_to_string(&expected_path).ok();
@@ -301,7 +308,9 @@ fn check_expected(case: &Path, name: &str, actual: &str, bless: bool, blessed: &
     }
     Err(match expected {
         None => format!("{name} has no .expected file; the compiler said:\n{actual}"),
-        Some(expected) => format!("{name} differs from its .expected file (- expected, + actual):\n{}", diff(&expected, actual)),
+        Some(expected) => {
+            format!("{name} differs from its .expected file (- expected, + actual):\n{}", diff(&expected, actual))
+        }
     })
 }
 
@@ -340,7 +349,9 @@ mod tests {
         let case = Path::new("/cases/c.rs");
         let source = "union U {\n    a: u8,\n}\n";
         let span = |start: usize, end: usize, primary: bool| {
-            format!(r#"{{"file_name":"/cases/c.rs","byte_start":{start},"byte_end":{end},"is_primary":{primary},"expansion":null}}"#)
+            format!(
+                r#"{{"file_name":"/cases/c.rs","byte_start":{start},"byte_end":{end},"is_primary":{primary},"expansion":null}}"#
+            )
         };
         let stderr = [
             format!(r#"{{"$message_type":"diagnostic","message":"boom","level":"error","spans":[{},{}],"children":[]}}"#, span(0, 5, false), span(0, 22, true)),

@@ -170,7 +170,12 @@ fn run(line: &CommandLine, dir: &Path) -> Result<(), String> {
     if output.status.success() {
         Ok(())
     } else {
-        Err(format!("{}\n{}{}", line.display(), String::from_utf8_lossy(&output.stdout), String::from_utf8_lossy(&output.stderr)))
+        Err(format!(
+            "{}\n{}{}",
+            line.display(),
+            String::from_utf8_lossy(&output.stdout),
+            String::from_utf8_lossy(&output.stderr)
+        ))
     }
 }
 
@@ -352,10 +357,17 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
         let allowed = limit.min(tokens + 1);
         assert!(most <= allowed, "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: {most} ran at once");
         if allowed > 1 {
-            assert!(most > 1, "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: the commands ran one at a time");
+            assert!(
+                most > 1,
+                "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: the commands ran one at a time"
+            );
         }
         assert!(started.elapsed() < Duration::from_secs(20));
-        assert_eq!(fifo.drain(), vec![b'+'; tokens], "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: slots lost or made");
+        assert_eq!(
+            fifo.drain(),
+            vec![b'+'; tokens],
+            "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: slots lost or made"
+        );
     }
 }
 

@@ -93,10 +93,7 @@ fn field_placeholders() {
 #[test]
 fn format_specs_apply_to_fields() {
     let e = Formats { id: 42, ratio: 1.23456, big: 1500.0 };
-    assert_eq!(
-        e.to_string(),
-        "[   42] [42   ] [00042] [1.23] [   1.235] [0x2a] [2A] [0b101010] [52] [1.5e3] [1.5E3]"
-    );
+    assert_eq!(e.to_string(), "[   42] [42   ] [00042] [1.23] [   1.235] [0x2a] [2A] [0b101010] [52] [1.5e3] [1.5E3]");
     assert_eq!(ArgumentSpecs { id: 42, ratio: 2.26 }.to_string(), "[    42] [2.3]");
 }
 
@@ -130,7 +127,9 @@ fn describe_code(code: &u8, f: &mut fmt::Formatter) -> fmt::Result {
 #[error(fmt = describe_code)]
 enum FmtPath {
     A(u8),
-    B { code: u8 },
+    B {
+        code: u8,
+    },
     #[error("own message {0}")]
     C(u8),
     #[error(fmt = Self::pair)]
@@ -169,7 +168,9 @@ enum TakenOver {
     // Without field 0 the placeholder is left to the formatting macro, which
     // finds the explicit argument.
     #[error("struct variant {0}", 5)]
-    D { x: u8 },
+    D {
+        x: u8,
+    },
 }
 
 #[test]

@@ -185,7 +185,11 @@ fn declarations_written_by_macros() {
     let io_err = || io::Error::other("disk");
     // (error, its Display, its source's Display)
     let cases: Vec<(Box<dyn StdError>, &str, Option<&str>)> = vec![
-        (Box::new(Wrapped { inner: std::fmt::Error, n: 7 }), "wrapped 3 7", Some("an error occurred when formatting an argument")),
+        (
+            Box::new(Wrapped { inner: std::fmt::Error, n: 7 }),
+            "wrapped 3 7",
+            Some("an error occurred when formatting an argument"),
+        ),
         (Box::new(Signal::Stop), "stopped", None),
         (Box::new(Signal::Hang), "hung up", None),
         (Box::new(WithFmt::Only), "described elsewhere", None),
@@ -203,7 +207,11 @@ fn declarations_written_by_macros() {
         (Box::new(Converted::from(io_err())), "converted", Some("disk")),
         (Box::new(Stamped::Through(io_err())), "disk", None),
         (Box::new(Stamped::Optional { cause: Some(io_err()) }), "optional", Some("disk")),
-        (Box::new(Stamped::from(std::fmt::Error)), "from an error occurred when formatting an argument", Some("an error occurred when formatting an argument")),
+        (
+            Box::new(Stamped::from(std::fmt::Error)),
+            "from an error occurred when formatting an argument",
+            Some("an error occurred when formatting an argument"),
+        ),
         (Box::new(Stamped::Padded("ab", 4)), "positional   ab", None),
     ];
     for (error, display, source) in &cases {

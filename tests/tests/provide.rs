@@ -93,7 +93,8 @@ struct OptionalSource {
 fn an_absent_optional_source_leaves_the_own_backtrace() {
     let e = OptionalSource { source: None, backtrace: Backtrace::disabled() };
     assert_eq!(offered(&e), Some(&e.backtrace as *const _));
-    let e = OptionalSource { source: Some(ByType { backtrace: Backtrace::disabled() }), backtrace: Backtrace::disabled() };
+    let e =
+        OptionalSource { source: Some(ByType { backtrace: Backtrace::disabled() }), backtrace: Backtrace::disabled() };
     assert_eq!(offered(&e), Some(&e.source.as_ref().unwrap().backtrace as *const _));
 }
 

@@ -172,11 +172,7 @@ fn as_dyn_error_in_the_shapes_of_generated_source_methods() {
             faultwise::__private::Error::source(self.boxed.as_dyn_error())
         }
     }
-    let holder = Holder {
-        boxed: Box::new(Outer(Leaf)),
-        optional: Some("text error".into()),
-        missing: None,
-    };
+    let holder = Holder { boxed: Box::new(Outer(Leaf)), optional: Some("text error".into()), missing: None };
     assert!(holder.boxed().unwrap().is::<Outer>());
     assert_eq!(holder.optional().unwrap().to_string(), "text error");
     assert!(holder.missing().is_none());

@@ -129,7 +129,10 @@ enum Mixed {
     #[error("named")]
     Named { source: Middle },
     #[error("optional")]
-    Optional { #[source] inner: Option<Leaf> },
+    Optional {
+        #[source]
+        inner: Option<Leaf>,
+    },
     #[error(transparent)]
     Forward(Middle),
     #[error("none")]

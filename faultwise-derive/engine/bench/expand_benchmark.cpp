@@ -58,7 +58,8 @@ std::string wide_enum(benchmark::State& state, const char* first, const char* ea
   for (int i = 0; i < state.range(0); ++i) {
     std::string variant = each;
     // `@` stands for the variant's number.
-    for (std::size_t at; (at = variant.find('@')) != std::string::npos;) variant.replace(at, 1, std::to_string(i));
+    for (std::size_t at; (at = variant.find('@')) != std::string::npos;)
+      variant.replace(at, 1, std::to_string(i));
     src += variant;
   }
   return src + "}";
@@ -66,8 +67,9 @@ std::string wide_enum(benchmark::State& state, const char* first, const char* ea
 
 void per_variant(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
-  state.counters["per_variant"] = benchmark::Counter(
-      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_variant"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 void BM_WideEnumFieldsOnly(benchmark::State& state) {
@@ -77,7 +79,9 @@ void BM_WideEnumFieldsOnly(benchmark::State& state) {
 
 // A source in the first variant makes every other one an arm of `source`.
 void BM_WideEnumUnitVariantsAfterASource(benchmark::State& state) {
-  run(state, wide_enum(state, "#[error(\"s\")] S(#[source] std::io::Error),", "#[error(\"v@\")] V@,").c_str());
+  run(state,
+      wide_enum(state, "#[error(\"s\")] S(#[source] std::io::Error),", "#[error(\"v@\")] V@,")
+          .c_str());
   per_variant(state);
 }
 

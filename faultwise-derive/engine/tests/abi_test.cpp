@@ -49,7 +49,8 @@ TEST(Abi, UnionComesBackAsErrorAndImpls) {
             FW_STATUS_OK);
   std::string text = output_text(out);
   // `:: core :: compile_error ! { "message" }`: the message travels as a value.
-  EXPECT_EQ(text.rfind("3:: 3:: 2:core 3:: 3:: 2:compile_error 3:! 0: 5:union as errors are not supported 1:", 0),
+  EXPECT_EQ(text.rfind("3:: 3:: 2:core 3:: 3:: 2:compile_error 3:! 0: 5:union as errors are not supported 1:",
+                       0),
             0u)
       << text;
   EXPECT_EQ(out.tokens[0].span_loc, 1u);  // the report starts at `union`
@@ -94,11 +95,13 @@ TEST(Abi, MalformedRecordsAreAnInternalErrorNotACrash) {
   for (const Case& c : cases) {
     fw_output out;
     const char* text = c.null_text ? nullptr : c.in.text.data();
-    EXPECT_EQ(faultwise_engine_v2_expand(c.in.tokens.data(), c.in.tokens.size(), text, c.in.text.size(), kProvide, &out),
+    EXPECT_EQ(faultwise_engine_v2_expand(c.in.tokens.data(), c.in.tokens.size(), text,
+                                         c.in.text.size(), kProvide, &out),
               FW_STATUS_INTERNAL_ERROR)
         << c.name;
     ASSERT_NE(out.message, nullptr) << c.name;
-    EXPECT_EQ(std::string(out.message).rfind("malformed input from the bridge", 0), 0u) << c.name << ": " << out.message;
+    EXPECT_EQ(std::string(out.message).rfind("malformed input from the bridge", 0), 0u)
+        << c.name << ": " << out.message;
     EXPECT_EQ(out.token_count, 0u) << c.name;
     EXPECT_EQ(out.tokens, nullptr) << c.name;
     faultwise_engine_v2_free(&out);
@@ -153,11 +156,13 @@ TEST(Abi, DeepWhereClauseComesBackWithoutRecursion) {
   in.add(FW_CLOSE, FW_BRACKET, "", 14).add(FW_PUNCT, 0, ":", 19).add(FW_IDENT, 0, "Sized", 20);
   in.add(FW_PUNCT, 0, ";", 21);
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), kProvide, &out),
+  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+                                       in.text.size(), kProvide, &out),
             FW_STATUS_OK);
   // The Error and Display impls each carry the clause.
   size_t opens = 0;
-  for (size_t i = 0; i < out.token_count; ++i) opens += out.tokens[i].kind == FW_OPEN && out.tokens[i].span_loc == 17;
+  for (size_t i = 0; i < out.token_count; ++i)
+    opens += out.tokens[i].kind == FW_OPEN && out.tokens[i].span_loc == 17;
   EXPECT_EQ(opens, 2u * kDepth);
   faultwise_engine_v2_free(&out);
 }
@@ -169,7 +174,8 @@ TEST(Abi, GroupWithoutDelimitersIsAccepted) {
   in.add(FW_OPEN, FW_NONE, "", 4).add(FW_IDENT, 0, "u8", 5).add(FW_CLOSE, FW_NONE, "", 4);
   in.add(FW_CLOSE, FW_PARENTHESIS, "", 3).add(FW_PUNCT, 0, ";", 6);
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(), in.text.size(), kProvide, &out),
+  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+                                       in.text.size(), kProvide, &out),
             FW_STATUS_OK);
   EXPECT_EQ(out.message, nullptr);
   faultwise_engine_v2_free(&out);

@@ -45,10 +45,8 @@ TEST(ContainerKind, Texts) {
 
 TEST(ContainerKind, ByShapeOfTheFieldList) {
   const std::pair<const char*, ContainerKind> structs[] = {
-      {"struct S;", ContainerKind::UnitStruct},
-      {"struct S {}", ContainerKind::Struct},
-      {"struct S();", ContainerKind::TupleStruct},
-      {"struct S { a: A }", ContainerKind::Struct},
+      {"struct S;", ContainerKind::UnitStruct},     {"struct S {}", ContainerKind::Struct},
+      {"struct S();", ContainerKind::TupleStruct},  {"struct S { a: A }", ContainerKind::Struct},
       {"struct S(A);", ContainerKind::TupleStruct},
   };
   for (auto [src, kind] : structs) {
@@ -62,7 +60,8 @@ TEST(ContainerKind, ByShapeOfTheFieldList) {
                                     ContainerKind::TupleVariant, ContainerKind::StructVariant,
                                     ContainerKind::TupleVariant};
   ASSERT_EQ(e.item->variants.size(), 5u);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(container_kind_of_variant(e.item->variants[i]), expected[i]);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(container_kind_of_variant(e.item->variants[i]), expected[i]);
 }
 
 TEST(Struct, EmptyFieldLists) {
@@ -161,11 +160,8 @@ TEST(Enum, TakeOver) {
     bool source;
   };
   const Expected expected[] = {
-      {"e", "g", false, true},
-      {"-", "-", true, false},
-      {"own", "-", false, false},
-      {"-", "f", false, false},
-      {"e", "g", false, false},
+      {"e", "g", false, true},  {"-", "-", true, false},  {"own", "-", false, false},
+      {"-", "f", false, false}, {"e", "g", false, false},
   };
   for (int i = 0; i < 5; ++i) {
     const Attrs& a = e.variants[i].attrs;

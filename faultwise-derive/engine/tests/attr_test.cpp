@@ -96,7 +96,8 @@ TEST(ParseTokenExpr, RewrittenTokensTakeTheLiteralsSpan) {
   ASSERT_EQ(to_text(args), ", _0 , _1 . 2 , f ( x )");
   // `_0` and `_1` resolve where the fields are bound, at the call site.
   EXPECT_EQ(r.p.at(args[1].span), "1:16~call-site");  // `0` of `.0`
-  for (int i = 3; i <= 5; ++i) EXPECT_EQ(r.p.at(args[i].span), i == 3 ? "1:20~call-site" : "1:20") << i;  // `1.2`
+  for (int i = 3; i <= 5; ++i)
+    EXPECT_EQ(r.p.at(args[i].span), i == 3 ? "1:20~call-site" : "1:20") << i;  // `1.2`
   EXPECT_EQ(args[4].spacing, Spacing::Alone);
   EXPECT_EQ(args[5].lit_form, TokenTree::LitForm::Unsuffixed);
   // A rewritten group keeps the span of the group as written.
@@ -201,8 +202,9 @@ TEST(Get, ErrorsAndTheirLocations) {
 }
 
 TEST(Get, NoHelperAttributes) {
-  Read r("#[derive(Debug)] #[doc = \"x\"] #[serde(source)] #[r#source] #[faultwise::from] "
-         "#[::backtrace] #[error::x]");
+  Read r(
+      "#[derive(Debug)] #[doc = \"x\"] #[serde(source)] #[r#source] #[faultwise::from] "
+      "#[::backtrace] #[error::x]");
   ASSERT_TRUE(r.ok()) << r.why();
   const Attrs& a = r.value();
   EXPECT_FALSE(a.display || a.fmt || a.transparent || a.source || a.from || a.backtrace);
@@ -290,11 +292,13 @@ TEST(Trait, RendersAsCorePathInDeclarationOrder) {
     EXPECT_EQ(to_text(ts), std::string(":: core :: fmt :: ") + names[i]);
     for (const TokenTree& tt : ts) EXPECT_EQ(tt.span, Span::call_site());
   }
-  std::set<std::pair<std::uint32_t, Trait>> traits{
-      {0, Trait::Display}, {0, Trait::Debug}, {1, Trait::Debug}};
+  std::set<std::pair<std::uint32_t, Trait>> traits{{0, Trait::Display},
+                                                   {0, Trait::Debug},
+                                                   {1, Trait::Debug}};
   std::vector<std::pair<std::uint32_t, Trait>> sorted(traits.begin(), traits.end());
-  std::vector<std::pair<std::uint32_t, Trait>> expected{
-      {0, Trait::Debug}, {0, Trait::Display}, {1, Trait::Debug}};
+  std::vector<std::pair<std::uint32_t, Trait>> expected{{0, Trait::Debug},
+                                                        {0, Trait::Display},
+                                                        {1, Trait::Debug}};
   EXPECT_EQ(sorted, expected);
 }
 
@@ -321,8 +325,8 @@ TEST(DisplayRender, Forms) {
     const char* expected;
   };
   Display one = display("{__display_path}", true);
-  one.bindings.push_back({Ident{"__display_path", false, Span::of(50)},
-                          quote(cs, "path . as_display ( )")});
+  one.bindings.push_back(
+      {Ident{"__display_path", false, Span::of(50)}, quote(cs, "path . as_display ( )")});
   Display two = display("{__field0:?} {__pointer1:p}", true, quote(cs, ", extra = 1"));
   two.bindings.push_back({Ident{"__field0", false, Span::of(50)}, quote(cs, "_0")});
   two.bindings.push_back({Ident{"__pointer1", false, Span::of(50)},
@@ -333,25 +337,25 @@ TEST(DisplayRender, Forms) {
       {display("plain text", false), R"(__formatter . write_str ( "plain text" ))"},
       {display("{{x}}", true), R"(:: core :: write ! ( __formatter , "{{x}}" ))"},
       {display("{}", true, quote(cs, ", x")), R"(:: core :: write ! ( __formatter , "{}" , x ))"},
-      {one,
-       R"(match ( path . as_display ( ) , ) { ( __display_path , ) => )"
-       R"(:: core :: write ! ( __formatter , "{__display_path}" ) })"},
+      {one, R"(match ( path . as_display ( ) , ) { ( __display_path , ) => )"
+            R"(:: core :: write ! ( __formatter , "{__display_path}" ) })"},
       {two,
        R"(match ( _0 , :: faultwise :: __private :: Var ( _1 ) , ) { ( __field0 , __pointer1 , ) => )"
        R"(:: core :: write ! ( __formatter , "{__field0:?} {__pointer1:p}" , extra = 1 ) })"},
-      {self_plain,
-       R"(# [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) } )"
-       R"(:: core :: write ! ( __formatter , "{self}" ))"},
+      {self_plain, R"(# [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) } )"
+                   R"(:: core :: write ! ( __formatter , "{self}" ))"},
   };
   for (const Case& c : cases) EXPECT_EQ(to_text(c.d.to_tokens()), c.expected);
 }
 
 TEST(DisplayRender, Spans) {
   const Span cs = Span::call_site();
-  Display d = display("{__display_x}", true, TokenStream{TokenTree::punct(',', Spacing::Alone, Span::of(60)),
-                                                          TokenTree::ident("y", Span::of(61))});
+  Display d = display("{__display_x}", true,
+                      TokenStream{TokenTree::punct(',', Spacing::Alone, Span::of(60)),
+                                  TokenTree::ident("y", Span::of(61))});
   d.warn_recursion = true;
-  d.bindings.push_back({Ident{"__display_x", false, Span::of(50)}, {TokenTree::ident("x", Span::of(70))}});
+  d.bindings.push_back(
+      {Ident{"__display_x", false, Span::of(50)}, {TokenTree::ident("x", Span::of(70))}});
   TokenStream out = d.to_tokens();
   ASSERT_GE(out.size(), 6u);
 

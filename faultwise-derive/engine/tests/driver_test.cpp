@@ -38,7 +38,8 @@ TEST(Derive, DeepNestingIsRefusedNotACrash) {
     LexResult lexed = lex(src, map);
     ASSERT_TRUE(lexed.ok());
     std::string text = to_text(derive_error(*lexed.buffer));
-    EXPECT_EQ(text.rfind(":: core :: compile_error ! { \"nesting too deep\" }", 0), 0u) << text.substr(0, 200);
+    EXPECT_EQ(text.rfind(":: core :: compile_error ! { \"nesting too deep\" }", 0), 0u)
+        << text.substr(0, 200);
   }
 }
 

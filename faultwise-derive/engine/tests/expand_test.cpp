@@ -1,6 +1,6 @@
 // The struct and enum generators, checked in the canonical token text against a table of shapes,
-// and the spans that make compile errors point at the user's code. Whole expansions are golden files
-// (tests/golden/, checked by the `golden` CTest test).
+// and the spans that make compile errors point at the user's code. Whole expansions are golden
+// files (tests/golden/, checked by the `golden` CTest test).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,9 +10,9 @@
 #include "derive/ast.h"
 #include "derive/driver.h"
 #include "derive/expand.h"
+#include "parsed_item.h"
 #include "syntax/parse.h"
 #include "tokens/lexer.h"
-#include "parsed_item.h"
 
 namespace fw {
 namespace {
@@ -56,7 +56,6 @@ class Expanded {
   std::string error_;
 };
 
-
 // ---------------------------------------------------------------------------
 // Shapes: each row names fragments the expansion must hold and must not.
 
@@ -72,9 +71,12 @@ void check_shapes(const std::vector<ShapeCase>& cases) {
     Expanded e(c.src);
     const std::string text = e.text();
     for (const char* frag : c.present)
-      EXPECT_NE(text.find(frag), std::string::npos) << c.name << ": missing `" << frag << "` in\n" << text;
+      EXPECT_NE(text.find(frag), std::string::npos) << c.name << ": missing `" << frag << "` in\n"
+                                                    << text;
     for (const char* frag : c.absent)
-      EXPECT_EQ(text.find(frag), std::string::npos) << c.name << ": unexpected `" << frag << "` in\n" << text;
+      EXPECT_EQ(text.find(frag), std::string::npos)
+          << c.name << ": unexpected `" << frag << "` in\n"
+          << text;
   }
 }
 
@@ -84,66 +86,89 @@ std::string with_derive(const char* rest) { return std::string(kDerive) + rest; 
 
 TEST(ImplStruct, Shapes) {
   const std::string plain = with_derive("struct S;");
-  const std::string lifetimes = with_derive("#[error(\"x\")] struct S<'a, const N: usize> { s: &'a str }");
-  const std::string io_source = with_derive("#[error(\"x\")] struct S<T> { source: std::io::Error, t: T }");
-  const std::string opt_source = with_derive("#[error(\"x\")] struct S<E> { source: Option<E>, backtrace: Backtrace }");
+  const std::string lifetimes =
+      with_derive("#[error(\"x\")] struct S<'a, const N: usize> { s: &'a str }");
+  const std::string io_source =
+      with_derive("#[error(\"x\")] struct S<T> { source: std::io::Error, t: T }");
+  const std::string opt_source =
+      with_derive("#[error(\"x\")] struct S<E> { source: Option<E>, backtrace: Backtrace }");
   const std::string transparent = with_derive("#[error(transparent)] struct S<T>(T);");
-  const std::string transparent_bt = with_derive("#[error(transparent)] struct S { #[backtrace] inner: Inner }");
-  const std::string both_roles = with_derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }");
-  const std::string opt_backtrace =
-      with_derive("#[error(\"x\")] struct S { #[from] source: io::Error, #[backtrace] backtrace: Option<Backtrace> }");
-  const std::string from_is_backtrace = with_derive("#[error(\"x\")] struct S { #[from] #[backtrace] source: Inner }");
-  const std::string opt_from = with_derive("#[error(\"x\")] struct S { #[from] source: Option<io::Error> }");
+  const std::string transparent_bt =
+      with_derive("#[error(transparent)] struct S { #[backtrace] inner: Inner }");
+  const std::string both_roles =
+      with_derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }");
+  const std::string opt_backtrace = with_derive(
+      "#[error(\"x\")] struct S { #[from] source: io::Error, #[backtrace] backtrace: Option<Backtrace> }");
+  const std::string from_is_backtrace =
+      with_derive("#[error(\"x\")] struct S { #[from] #[backtrace] source: Inner }");
+  const std::string opt_from =
+      with_derive("#[error(\"x\")] struct S { #[from] source: Option<io::Error> }");
   const std::string tuple = with_derive("#[error(\"io\")] struct E(#[from] io::Error);");
-  const std::string traits = with_derive("#[error(\"{b} {a:?} {a}\")] struct S<A, B> { a: A, b: B }");
+  const std::string traits =
+      with_derive("#[error(\"{b} {a:?} {a}\")] struct S<A, B> { a: A, b: B }");
   const std::string where_kept =
       with_derive("#[error(\"x\")] struct S<T> where T: Clone { #[from] source: Inner<T> }");
-  const std::string raw_member = with_derive("#[error(\"x\")] struct S { #[source] r#type: Inner }");
+  const std::string raw_member =
+      with_derive("#[error(\"x\")] struct S { #[source] r#type: Inner }");
 
   check_shapes({
-      {"no roles, no display: empty error impl and nothing else", plain.c_str(),
+      {"no roles, no display: empty error impl and nothing else",
+       plain.c_str(),
        {"# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: Error for S { }"},
        {"Display", "From", "fn"}},
-      {"lifetime and const parameters get no Self bound", lifetimes.c_str(),
+      {"lifetime and const parameters get no Self bound",
+       lifetimes.c_str(),
        {"impl < 'a , const N : usize > :: faultwise :: __private :: Error for S < 'a , N > { }",
         ":: core :: fmt :: Display for S < 'a , N > { #"},
        {"Self :"}},
-      {"a source not mentioning a parameter adds only the Self predicate", io_source.c_str(),
+      {"a source not mentioning a parameter adds only the Self predicate",
+       io_source.c_str(),
        {"Error for S < T > where Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source",
         ":: core :: fmt :: Display for S < T > { #"}},
-      {"Option source: bound on the parameter, `?` in source, `if let` in provide", opt_source.c_str(),
+      {"Option source: bound on the parameter, `?` in source, `if let` in provide",
+       opt_source.c_str(),
        {"where E : :: faultwise :: __private :: Error + 'static , Self :",
         ":: core :: option :: Option :: Some ( self . source . as_ref ( ) ? . as_dyn_error ( ) )",
         "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = & self . source { source . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . backtrace ) ; }"}},
-      {"transparent generic field", transparent.c_str(),
+      {"transparent generic field",
+       transparent.c_str(),
        {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; :: faultwise :: __private :: Error :: source ( self . 0 . as_dyn_error ( ) ) } }",
         ":: core :: fmt :: Display for S < T > where T : :: core :: fmt :: Display { # [ allow ( clippy :: used_underscore_binding ) ] fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { :: core :: fmt :: Display :: fmt ( & self . 0 , __formatter ) } }"},
        {"provide"}},
-      {"transparent over a backtrace field offers it", transparent_bt.c_str(),
+      {"transparent over a backtrace field offers it",
+       transparent_bt.c_str(),
        {"{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . inner ) ; }"},
        {"faultwise_provide"}},
-      {"one field as source and backtrace is only forwarded", both_roles.c_str(),
+      {"one field as source and backtrace is only forwarded",
+       both_roles.c_str(),
        {"{ use :: faultwise :: __private :: FaultwiseProvide as _ ; self . inner . faultwise_provide ( request ) ; } }"},
        {"provide_ref"}},
-      {"marked Option<Backtrace>: offered when present, captured into Some", opt_backtrace.c_str(),
+      {"marked Option<Backtrace>: offered when present, captured into Some",
+       opt_backtrace.c_str(),
        {"self . source . faultwise_provide ( request ) ; if let :: core :: option :: Option :: Some ( backtrace ) = & self . backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
         "S { source : source , backtrace : :: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , }"}},
-      {"a from field that is the backtrace is initialised once", from_is_backtrace.c_str(),
+      {"a from field that is the backtrace is initialised once",
+       from_is_backtrace.c_str(),
        {"fn from ( source : Inner ) -> Self { S { source : source , } }"},
        {"capture"}},
-      {"Option from field converts from the inner type", opt_from.c_str(),
+      {"Option from field converts from the inner type",
+       opt_from.c_str(),
        {":: core :: convert :: From < io :: Error > for S { fn from ( source : io :: Error ) -> Self { S { source : :: core :: option :: Option :: Some ( source ) , } } }"}},
-      {"tuple struct: braced initialiser, parenthesised pattern", tuple.c_str(),
+      {"tuple struct: braced initialiser, parenthesised pattern",
+       tuple.c_str(),
        {"E { 0 : source , }", "let Self ( _0 ) = self ;",
         ":: core :: option :: Option :: Some ( self . 0 . as_dyn_error ( ) )"}},
-      {"display bounds by position then trait", traits.c_str(),
+      {"display bounds by position then trait",
+       traits.c_str(),
        {":: core :: fmt :: Display for S < A , B > where A : :: core :: fmt :: Debug + :: core :: fmt :: Display , B : :: core :: fmt :: Display {",
         "{ use :: faultwise :: __private :: AsDisplay as _ ; # [ allow ( unused_variables , deprecated ) ] let Self { a , b } = self ;"}},
-      {"own where-clause first everywhere, From has no inferred bounds", where_kept.c_str(),
+      {"own where-clause first everywhere, From has no inferred bounds",
+       where_kept.c_str(),
        {"Error for S < T > where T : Clone , Inner < T > : :: faultwise :: __private :: Error + 'static , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display {",
         ":: core :: fmt :: Display for S < T > where T : Clone { #",
         ":: core :: convert :: From < Inner < T > > for S < T > where T : Clone { fn from"}},
-      {"a keyword member is written raw", raw_member.c_str(),
+      {"a keyword member is written raw",
+       raw_member.c_str(),
        {"Some ( self . r#type . as_dyn_error ( ) )", "let Self { r#type } = self ;"}},
   });
 }
@@ -158,18 +183,24 @@ TEST(Expand, WithoutProvide) {
     const char* read_impl;  // the tail added without provide, or "" for none
   };
   const std::vector<Case> cases = {
-      {"named field beside a from source", with_derive("#[error(\"x\")] struct S { #[from] source: io::Error, backtrace: Backtrace }"),
+      {"named field beside a from source",
+       with_derive("#[error(\"x\")] struct S { #[from] source: io::Error, backtrace: Backtrace }"),
        "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: ReadBacktrace for S { fn faultwise_read_backtrace ( & self ) { let _ = self . backtrace ; } }"},
       {"tuple Option field, generics and where clause kept",
-       with_derive("#[error(\"x\")] struct S<'a, T: Clone>(#[source] Inner<T>, &'a str, #[backtrace] Option<Backtrace>) where T: Copy;"),
+       with_derive(
+           "#[error(\"x\")] struct S<'a, T: Clone>(#[source] Inner<T>, &'a str, #[backtrace] Option<Backtrace>) where T: Copy;"),
        "impl < 'a , T : Clone > :: faultwise :: __private :: ReadBacktrace for S < 'a , T > where T : Copy { fn faultwise_read_backtrace ( & self ) { let _ = self . 2 ; } }"},
-      {"one field as source and backtrace", with_derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }"),
+      {"one field as source and backtrace",
+       with_derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }"),
        "{ let _ = self . inner ; }"},
       {"enum: an arm per variant, with and without a backtrace",
-       with_derive("enum E { #[error(\"a\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> }, #[error(\"b\")] B(#[from] Inner, Backtrace), #[error(\"c\")] C }"),
+       with_derive(
+           "enum E { #[error(\"a\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> }, #[error(\"b\")] B(#[from] Inner, Backtrace), #[error(\"c\")] C }"),
        "{ fn faultwise_read_backtrace ( & self ) { # [ allow ( deprecated ) ] match self { E :: A { bt : backtrace , .. } => { let _ = backtrace ; } E :: B { 1 : backtrace , .. } => { let _ = backtrace ; } E :: C { .. } => { } } } }"},
-      {"no backtrace field: unchanged", with_derive("#[error(\"x\")] struct S { #[from] source: io::Error }"), ""},
-      {"enum without one: unchanged", with_derive("enum E { #[error(\"x\")] A(#[source] Inner) }"), ""},
+      {"no backtrace field: unchanged",
+       with_derive("#[error(\"x\")] struct S { #[from] source: io::Error }"), ""},
+      {"enum without one: unchanged", with_derive("enum E { #[error(\"x\")] A(#[source] Inner) }"),
+       ""},
   };
   for (const Case& c : cases) {
     std::string with = Expanded(c.src).text();
@@ -189,7 +220,10 @@ TEST(Expand, WithoutProvide) {
     if (*c.read_impl == '\0') {
       EXPECT_EQ(tail, "") << c.name;
     } else {
-      EXPECT_EQ(tail.rfind(" # [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl", 0), 0u) << c.name << ": " << tail;
+      EXPECT_EQ(tail.rfind(" # [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl",
+                           0),
+                0u)
+          << c.name << ": " << tail;
       EXPECT_NE(tail.find(c.read_impl), std::string::npos) << c.name << ": " << tail;
       EXPECT_EQ(tail.find("provide"), std::string::npos) << c.name << ": " << tail;
     }
@@ -198,59 +232,77 @@ TEST(Expand, WithoutProvide) {
 
 TEST(ImplEnum, Shapes) {
   const std::string generic_plain = with_derive("#[error(\"x\")] enum E<T> { A(T) }");
-  const std::string lifetime_only = with_derive("enum E<'a, const N: usize> { #[error(\"x\")] A(&'a str) }");
+  const std::string lifetime_only =
+      with_derive("enum E<'a, const N: usize> { #[error(\"x\")] A(&'a str) }");
   const std::string no_display = with_derive("enum E { A, B(u8) }");
-  const std::string opt_from = with_derive("enum E { #[error(\"x\")] A { #[from] source: Option<io::Error> } }");
-  const std::string from_is_backtrace = with_derive("enum E { #[error(\"x\")] A { #[from] #[backtrace] source: Inner } }");
+  const std::string opt_from =
+      with_derive("enum E { #[error(\"x\")] A { #[from] source: Option<io::Error> } }");
+  const std::string from_is_backtrace =
+      with_derive("enum E { #[error(\"x\")] A { #[from] #[backtrace] source: Inner } }");
   const std::string typed_backtrace =
       with_derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }");
-  const std::string marked_backtrace =
-      with_derive("enum E { #[error(\"x\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> } }");
-  const std::string transparent = with_derive("enum E<T> { #[error(transparent)] A(T), #[error(transparent)] B(Inner) }");
-  const std::string shared_bound = with_derive("enum E<T> { #[error(\"{0}\")] A(T), #[error(\"b {0}\")] B(T) }");
-  const std::string where_kept =
-      with_derive("enum E<T> where T: Clone { #[error(\"{0}\")] A(T), #[error(\"b\")] B(#[from] Inner) }");
+  const std::string marked_backtrace = with_derive(
+      "enum E { #[error(\"x\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> } }");
+  const std::string transparent =
+      with_derive("enum E<T> { #[error(transparent)] A(T), #[error(transparent)] B(Inner) }");
+  const std::string shared_bound =
+      with_derive("enum E<T> { #[error(\"{0}\")] A(T), #[error(\"b {0}\")] B(T) }");
+  const std::string where_kept = with_derive(
+      "enum E<T> where T: Clone { #[error(\"{0}\")] A(T), #[error(\"b\")] B(#[from] Inner) }");
   const std::string recursion = with_derive("enum E { #[error(\"{self}\")] A, #[error(\"b\")] B }");
-  const std::string fmt_path = with_derive("#[error(fmt = self::describe)] enum E { A { x: u8, r#type: u8 }, B(u8), C }");
+  const std::string fmt_path =
+      with_derive("#[error(fmt = self::describe)] enum E { A { x: u8, r#type: u8 }, B(u8), C }");
 
   check_shapes({
-      {"a type parameter alone adds the Self predicate", generic_plain.c_str(),
+      {"a type parameter alone adds the Self predicate",
+       generic_plain.c_str(),
        {"impl < T > :: faultwise :: __private :: Error for E < T > where Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { }",
         ":: core :: fmt :: Display for E < T > { fn fmt"}},
-      {"lifetime and const parameters do not", lifetime_only.c_str(),
+      {"lifetime and const parameters do not",
+       lifetime_only.c_str(),
        {"impl < 'a , const N : usize > :: faultwise :: __private :: Error for E < 'a , N > { }"},
        {"Self :"}},
-      {"no display anywhere: no Display impl, no methods", no_display.c_str(),
+      {"no display anywhere: no Display impl, no methods",
+       no_display.c_str(),
        {"impl :: faultwise :: __private :: Error for E { }"},
        {"Display", "match"}},
-      {"Option from field in a variant", opt_from.c_str(),
+      {"Option from field in a variant",
+       opt_from.c_str(),
        {"E :: A { source : source , .. } => :: core :: option :: Option :: Some ( source . as_ref ( ) ? . as_dyn_error ( ) ) ,",
         ":: core :: convert :: From < io :: Error > for E { fn from ( source : io :: Error ) -> Self { E :: A { source : :: core :: option :: Option :: Some ( source ) , } } }"}},
-      {"from field that is the backtrace: forwarded only, no capture", from_is_backtrace.c_str(),
+      {"from field that is the backtrace: forwarded only, no capture",
+       from_is_backtrace.c_str(),
        {"E :: A { source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; source . faultwise_provide ( request ) ; }",
         "E :: A { source : source , } }"},
        {"capture", "provide_ref"}},
-      {"backtrace by type beside a source: source first, then own", typed_backtrace.c_str(),
+      {"backtrace by type beside a source: source first, then own",
+       typed_backtrace.c_str(),
        {"E :: A { backtrace : backtrace , source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = source { source . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }"}},
-      {"marked backtrace beside a source: only its own", marked_backtrace.c_str(),
+      {"marked backtrace beside a source: only its own",
+       marked_backtrace.c_str(),
        {"E :: A { bt : backtrace , .. } => { if let :: core :: option :: Option :: Some ( backtrace ) = backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"},
        {"faultwise_provide"}},
-      {"transparent variants: bounds only for the generic one, brace and tuple patterns", transparent.c_str(),
+      {"transparent variants: bounds only for the generic one, brace and tuple patterns",
+       transparent.c_str(),
        {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display {",
         "E :: A { 0 : transparent } => :: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) ) ,",
         ":: core :: fmt :: Display for E < T > where T : :: core :: fmt :: Display {",
         "E :: A ( _0 ) => :: core :: fmt :: Display :: fmt ( _0 , __formatter ) ,"},
        {"Inner :"}},
-      {"one predicate for a type printed by two variants", shared_bound.c_str(),
+      {"one predicate for a type printed by two variants",
+       shared_bound.c_str(),
        {":: core :: fmt :: Display for E < T > where T : :: core :: fmt :: Display { fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { use :: faultwise :: __private :: AsDisplay as _ ; # [ allow"},
        {"Display , T"}},
-      {"own where-clause kept; From repeats it unchanged", where_kept.c_str(),
+      {"own where-clause kept; From repeats it unchanged",
+       where_kept.c_str(),
        {"Error for E < T > where T : Clone , Self :",
         ":: core :: fmt :: Display for E < T > where T : Clone , T : :: core :: fmt :: Display {",
         ":: core :: convert :: From < Inner > for E < T > where T : Clone { fn from ( source : Inner ) -> Self { E :: B { 0 : source , } } }"}},
-      {"recursion warning kept inside a block arm", recursion.c_str(),
+      {"recursion warning kept inside a block arm",
+       recursion.c_str(),
        {"E :: A { } => { # [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) } :: core :: write ! ( __formatter , \"{self}\" ) } , E :: B { } => __formatter . write_str ( \"b\" ) ,"}},
-      {"fmt path gets each field's local, then the formatter", fmt_path.c_str(),
+      {"fmt path gets each field's local, then the formatter",
+       fmt_path.c_str(),
        {"E :: A { x , r#type } => self :: describe ( x , r#type , __formatter ) , E :: B ( _0 ) => self :: describe ( _0 , __formatter ) , E :: C { } => self :: describe ( __formatter ) ,"}},
   });
 }
@@ -280,7 +332,8 @@ void flatten_into(const TokenStream& ts, std::vector<FlatToken>& out) {
 }
 
 // Finds the first run of tokens spelled as `pattern` and checks their spans.
-void expect_spans(const Expanded& e, std::string_view pattern, const std::map<std::string, Span>& keys) {
+void expect_spans(const Expanded& e, std::string_view pattern,
+                  const std::map<std::string, Span>& keys) {
   std::vector<std::pair<std::string, std::string>> want;  // (text, key)
   for (std::size_t i = 0; i < pattern.size();) {
     std::size_t j = pattern.find(' ', i);
@@ -298,7 +351,8 @@ void expect_spans(const Expanded& e, std::string_view pattern, const std::map<st
   flatten_into(e.tokens(), flat);
   for (std::size_t start = 0; start + want.size() <= flat.size(); ++start) {
     bool match = true;
-    for (std::size_t k = 0; k < want.size() && match; ++k) match = flat[start + k].text == want[k].first;
+    for (std::size_t k = 0; k < want.size() && match; ++k)
+      match = flat[start + k].text == want[k].first;
     if (!match) continue;
     for (std::size_t k = 0; k < want.size(); ++k)
       EXPECT_EQ(e.describe(flat[start + k].span), e.describe(keys.at(want[k].second)))
@@ -318,7 +372,11 @@ TEST(ExpandSpans, FromImplPointsAtTheMarker) {
   expect_spans(e,
                ",@C )@C ]@C #@L [@L automatically_derived@L ]@L impl@L :@L :@L core@L :@L :@L convert@L :@L :@L "
                "From@L <@L Inner@I >@L for@L Wrap@N {@L fn@C from@C (@C source@F :@C Inner@I )@C",
-               {{"C", kCs}, {"F", F}, {"L", F.resolved_at(kCs)}, {"I", e.span_of("Inner")}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
+               {{"C", kCs},
+                {"F", F},
+                {"L", F.resolved_at(kCs)},
+                {"I", e.span_of("Inner")},
+                {"N", e.span_of("Wrap").resolved_at(kCs)}});
   expect_spans(e, "source@F ,@C }@C }@C }@L", {{"C", kCs}, {"F", F}, {"L", F.resolved_at(kCs)}});
 
   Expanded v(with_derive("enum Failure { #[error(\"x\")] Io(#[from] Inner) }"));
@@ -326,25 +384,30 @@ TEST(ExpandSpans, FromImplPointsAtTheMarker) {
                "]@C #@L [@L automatically_derived@L ]@L impl@L :@L :@L core@L :@L :@L convert@L :@L :@L From@L <@L "
                "Inner@I >@L for@L Failure@N {@L fn@C from@C (@C source@F :@C Inner@I )@C -@C >@C Self@C {@C "
                "Failure@N :@C :@C Io@V {@C 0@C :@C source@F ,@C }@C }@C }@L",
-               {{"C", kCs}, {"F", v.span_of("from")}, {"L", v.span_of("from").resolved_at(kCs)}, {"I", v.span_of("Inner")}, {"V", v.span_of("Io")},
+               {{"C", kCs},
+                {"F", v.span_of("from")},
+                {"L", v.span_of("from").resolved_at(kCs)},
+                {"I", v.span_of("Inner")},
+                {"V", v.span_of("Io")},
                 {"N", v.span_of("Failure").resolved_at(kCs)}});
 }
 
 TEST(ExpandSpans, TransparentSourceAtTheKeyword) {
   Expanded e(with_derive("#[error(transparent)] struct Wrap(Inner);"));
-  expect_spans(e,
-               "Error@T :@T :@T source@T (@T self@T .@T 0@C .@T as_dyn_error@T (@T )@T )@T }@C",
+  expect_spans(e, "Error@T :@T :@T source@T (@T self@T .@T 0@C .@T as_dyn_error@T (@T )@T )@T }@C",
                {{"C", kCs}, {"T", e.span_of("transparent").resolved_at(kCs)}});
   expect_spans(e, "for@C Wrap@N", {{"C", kCs}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
 }
 
 TEST(ExpandSpans, SourceAccessAtTheSourceSpan) {
   Expanded s(with_derive("#[error(\"x\")] struct S { #[source] inner: Option<Inner> }"));
-  expect_spans(s, "Some@C (@C self@S .@S inner@I .@I as_ref@I (@I )@I ?@I .@S as_dyn_error@S (@S )@S )@C",
+  expect_spans(s,
+               "Some@C (@C self@S .@S inner@I .@I as_ref@I (@I )@I ?@I .@S as_dyn_error@S (@S )@S )@C",
                {{"C", kCs}, {"S", s.span_of("source").resolved_at(kCs)}, {"I", s.span_of("inner")}});
 
   Expanded e(with_derive("enum E { #[error(\"x\")] A { #[from] cause: Inner } }"));
-  expect_spans(e, "Some@C (@C source@C .@F as_dyn_error@F (@F )@F )@C", {{"C", kCs}, {"F", e.span_of("from")}});
+  expect_spans(e, "Some@C (@C source@C .@F as_dyn_error@F (@F )@F )@C",
+               {{"C", kCs}, {"F", e.span_of("from")}});
 }
 
 TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
@@ -352,9 +415,12 @@ TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
   // The member keeps its own span; what the template writes there resolves
   // at the call site.
   expect_spans(s, "self@M .@M source@S .@M faultwise_provide@M (@M request@C )@M ;@M",
-               {{"C", kCs}, {"M", s.span_of("source").resolved_at(kCs)}, {"S", s.span_of("source")}});
+               {{"C", kCs},
+                {"M", s.span_of("source").resolved_at(kCs)},
+                {"S", s.span_of("source")}});
 
-  Expanded v(with_derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }"));
+  Expanded v(
+      with_derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }"));
   expect_spans(v,
                "if@M let@M :@M :@M core@M :@M :@M option@M :@M :@M Option@M :@M :@M Some@M (@M source@M )@M =@M "
                "source@C {@M source@M .@M faultwise_provide@M (@M request@C )@M ;@M }@M",

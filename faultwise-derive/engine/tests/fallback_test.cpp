@@ -24,10 +24,11 @@ TEST(Fallback, UnionIsRefusedWithMinimalImpls) {
   ASSERT_TRUE(p.ok()) << p.failure;
   TokenStream out = derive_error(*p.buf);
   EXPECT_EQ(to_text(out),
-            std::string(":: core :: compile_error ! { \"union as errors are not supported\" } "
-                        "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
-                        "impl :: faultwise :: __private :: Error for U where for < 'workaround > U : "
-                        ":: core :: fmt :: Debug , { } ") +
+            std::string(
+                ":: core :: compile_error ! { \"union as errors are not supported\" } "
+                "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] "
+                "impl :: faultwise :: __private :: Error for U where for < 'workaround > U : "
+                ":: core :: fmt :: Debug , { } ") +
                 kFallbackTail);
   // The report runs from the item's first token to its last.
   EXPECT_EQ(p.at(out[0].span), "1:1~call-site");
@@ -46,7 +47,8 @@ TEST(Fallback, GenericItemKeepsItsWhereClause) {
                       "for < 'workaround > S < T > : :: core :: fmt :: Debug , { }"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("impl < T > :: core :: fmt :: Display for S < T > where T : Clone {"), std::string::npos)
+  EXPECT_NE(text.find("impl < T > :: core :: fmt :: Display for S < T > where T : Clone {"),
+            std::string::npos)
       << text;
 }
 

@@ -147,8 +147,8 @@ TEST(ExpandShorthand, NamedFields) {
       {"{a:x} {a:#X} {a:o} {a:b} {a:e} {a:E} {a:>8}", "a", "",
        "{__field_a:x} {__field_a:#X} {__field_a:o} {__field_a:b} {__field_a:e} {__field_a:E} "
        "{__field_a:>8}",
-       "__field_a = a",
-       "0:Display 0:Octal 0:LowerHex 0:UpperHex 0:Binary 0:LowerExp 0:UpperExp", "formatting"},
+       "__field_a = a", "0:Display 0:Octal 0:LowerHex 0:UpperHex 0:Binary 0:LowerExp 0:UpperExp",
+       "formatting"},
       {"{a} {a}", "a", "", "{__display_a} {__display_a}", "__display_a = a . as_display ( )",
        "0:Display", "formatting as_display"},
       // A raw field name: the local uses the bare name, the binding the raw form.
@@ -246,8 +246,9 @@ TEST(ExpandShorthand, CountsNamingFields) {
       {"{x:>w$}", "x w", ", w = 3", "{__field_x:>w$}", "__field_x = x", "0:Display", "formatting"},
       {"{x:>1$} {0:9$}", "x", ", a, 3", "{__field_x:>1$} {0:9$}", "__field_x = x", "0:Display",
        "formatting"},
-      {"{0:.*}", "#2", ", 3", "error: ambiguous reference to positional arguments by number in a "
-                              "tuple struct; change this to a named argument @ 1:3-1:3"},
+      {"{0:.*}", "#2", ", 3",
+       "error: ambiguous reference to positional arguments by number in a "
+       "tuple struct; change this to a named argument @ 1:3-1:3"},
       {"{x:.*}", "x", ", 3, 1.5", "{__field_x:.*}", "__field_x = x", "0:Display", "formatting"},
       {"{w:>w$}", "w", ", w = 3", "{w:>w$}", "", "", "formatting"},
       // A count after a placeholder that is no field is still rewritten.
@@ -286,7 +287,8 @@ TEST(ExpandShorthand, Spans) {
   Display d = make_display("{path} {ptr:p}", {});
   ASSERT_TRUE(expand_shorthand(d, fields, ContainerKind::Struct).ok());
   auto name = [](Span s) {
-    return s == Span::call_site() ? std::string("cs") : std::to_string(s.loc) + "/" + std::to_string(s.ctx);
+    return s == Span::call_site() ? std::string("cs")
+                                  : std::to_string(s.loc) + "/" + std::to_string(s.ctx);
   };
   ASSERT_EQ(d.bindings.size(), 2u);
   EXPECT_EQ(d.format_string.span, kLiteralSpan);
@@ -322,7 +324,8 @@ TEST(ExplicitNamedArgs, Readings) {
     FmtArguments got = explicit_named_args(input);
     EXPECT_TRUE(input.eof()) << r.args;
     std::string names;
-    for (const IdentUnraw& n : got.explicit_names) names += (names.empty() ? "" : " ") + n.display();
+    for (const IdentUnraw& n : got.explicit_names)
+      names += (names.empty() ? "" : " ") + n.display();
     EXPECT_EQ(names, r.names) << r.args;
     if (r.first_positional == nullptr) {
       EXPECT_FALSE(got.first_positional.has_value()) << r.args;

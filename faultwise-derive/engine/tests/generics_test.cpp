@@ -100,10 +100,11 @@ TEST(SplitForImpl, DropsDefaultsAndPutsLifetimesFirst) {
     const char* where_clause;
     const char* predicates;
   } cases[] = {
-      {"struct S<'a, T: Clone = u8, const N: usize = 3>(T);", "< 'a , T : Clone , const N : usize >",
-       "< 'a , T , N >", "", ""},
+      {"struct S<'a, T: Clone = u8, const N: usize = 3>(T);",
+       "< 'a , T : Clone , const N : usize >", "< 'a , T , N >", "", ""},
       {"struct S<T, 'a: 'b, 'b>(T);", "< 'a : 'b , 'b , T >", "< 'a , 'b , T >", "", ""},
-      {"struct S<#[cfg(x)] T: ?Sized>(Box<T>);", "< # [ cfg ( x ) ] T : ? Sized >", "< T >", "", ""},
+      {"struct S<#[cfg(x)] T: ?Sized>(Box<T>);", "< # [ cfg ( x ) ] T : ? Sized >", "< T >", "",
+       ""},
       {"struct S<T>(T) where T: Clone;", "< T >", "< T >", "where T : Clone", "T : Clone ,"},
       {"struct S<T>(T) where T: Clone, T: Copy,;", "< T >", "< T >", "where T : Clone , T : Copy ,",
        "T : Clone , T : Copy ,"},

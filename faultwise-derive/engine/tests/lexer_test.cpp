@@ -64,7 +64,7 @@ TEST(Lexer, LifetimesAndChars) {
       {"'_", "'_"},
       {"'r#a", "'r#a"},
       {"'a'", "'a'"},
-      {"'ab'", "'ab'"},      // a bad char literal for the compiler, not a lifetime
+      {"'ab'", "'ab'"},  // a bad char literal for the compiler, not a lifetime
       {"f('a')", "f ( 'a' )"},
       {"('a)", "( 'a )"},
       {"'''", "'''"},
@@ -108,24 +108,15 @@ TEST(Lexer, Spacing) {
     const char* puncts;
   };
   const SpacingCase cases[] = {
-      {"a::b", ":J :A"},
-      {"a ::b", ":J :A"},
-      {"a: :b", ":A :A"},
-      {"x => y -> z", "=J >A -J >A"},
-      {"a..=b", ".J .J =A"},
-      {"x+-y", "+J -A"},
-      {"(a+)", "+A"},
-      {"a+", "+A"},
-      {"&'a", "&A 'J"},
-      {"= 'c'", "=A"},
-      {"+/* c */-", "+A -A"},
-      {"+// c\n-", "+A -A"},
-      {"#[x]", "#A"},
-      {"#![x]", "#J !A"},
-      {"$x", "$A"},
-      {"a?;", "?J ;A"},
-      {".0", ".A"},
-      {",/// d\n", ",A #A =A"},
+      {"a::b", ":J :A"},      {"a ::b", ":J :A"},
+      {"a: :b", ":A :A"},     {"x => y -> z", "=J >A -J >A"},
+      {"a..=b", ".J .J =A"},  {"x+-y", "+J -A"},
+      {"(a+)", "+A"},         {"a+", "+A"},
+      {"&'a", "&A 'J"},       {"= 'c'", "=A"},
+      {"+/* c */-", "+A -A"}, {"+// c\n-", "+A -A"},
+      {"#[x]", "#A"},         {"#![x]", "#J !A"},
+      {"$x", "$A"},           {"a?;", "?J ;A"},
+      {".0", ".A"},           {",/// d\n", ",A #A =A"},
   };
   for (const SpacingCase& c : cases) EXPECT_EQ(spacing(c.src), c.puncts) << "input: " << c.src;
 }

@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "derive/ast.h"
+#include "parsed_item.h"
 #include "syntax/ast.h"
 #include "syntax/parse.h"
 #include "syntax/result.h"
 #include "tokens/buffer.h"
 #include "tokens/lexer.h"
-#include "parsed_item.h"
 
 namespace fw::testing {
 

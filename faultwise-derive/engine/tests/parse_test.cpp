@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "parsed_item.h"
 #include "syntax/ast.h"
 #include "syntax/literal.h"
 #include "tokens/lexer.h"
-#include "parsed_item.h"
 
 namespace fw {
 namespace {
@@ -274,17 +274,20 @@ TEST(ParseDeriveInput, MacroFragmentsWhereverTheirSyntaxGoes) {
     testing::ParsedItem p(src);
     ASSERT_TRUE(p.ok()) << src << ": " << p.failure;
     std::string plain = src;  // without the marks and the blank inside each
-    for (const std::string& mark : {std::string(testing::kInvisibleOpen) + " ", " " + std::string(testing::kInvisibleClose)})
-      for (std::size_t at; (at = plain.find(mark)) != std::string::npos;) plain.erase(at, mark.size());
-      // Compared without blanks: a mark leaves a punctuation joint or alone.
+    for (const std::string& mark :
+         {std::string(testing::kInvisibleOpen) + " ", " " + std::string(testing::kInvisibleClose)})
+      for (std::size_t at; (at = plain.find(mark)) != std::string::npos;)
+        plain.erase(at, mark.size());
+    // Compared without blanks: a mark leaves a punctuation joint or alone.
     auto unspaced = [](std::string t) { return std::erase(t, ' '), t; };
     EXPECT_EQ(unspaced(p.item->range.text()), unspaced(Lexed(plain).text())) << src;
   }
 }
 
 TEST(ParseDeriveInput, MacroFragmentsReadAsWhatTheyHold) {
-  testing::ParsedItem p("struct S<⟦ 'a ⟧, T: ⟦ Tr ⟧> { r: &⟦ 'a ⟧ T, "
-                        "b: B<⟦ 1 ⟧, ⟦ N + 1 ⟧, ⟦ ⟦ 'a ⟧ ⟧, ⟦ T ⟧> }");
+  testing::ParsedItem p(
+      "struct S<⟦ 'a ⟧, T: ⟦ Tr ⟧> { r: &⟦ 'a ⟧ T, "
+      "b: B<⟦ 1 ⟧, ⟦ N + 1 ⟧, ⟦ ⟦ 'a ⟧ ⟧, ⟦ T ⟧> }");
   ASSERT_TRUE(p.ok()) << p.failure;
   const Generics& g = p.item->generics;
   ASSERT_EQ(g.params.size(), 2u);
@@ -819,13 +822,15 @@ TEST(ParseIdent, AnyAndLifetime) {
 }
 
 TEST(ReservedWords, ExactlyTheFiftyTwo) {
-  const char* reserved[] = {
-      "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
-      "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
-      "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
-      "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "Self",
-      "self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
-      "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield"};
+  const char* reserved[] = {"_",        "abstract", "as",     "async",    "await",   "become",
+                            "box",      "break",    "const",  "continue", "crate",   "do",
+                            "dyn",      "else",     "enum",   "extern",   "false",   "final",
+                            "fn",       "for",      "if",     "impl",     "in",      "let",
+                            "loop",     "macro",    "match",  "mod",      "move",    "mut",
+                            "override", "priv",     "pub",    "ref",      "return",  "Self",
+                            "self",     "static",   "struct", "super",    "trait",   "true",
+                            "try",      "type",     "typeof", "unsafe",   "unsized", "use",
+                            "virtual",  "where",    "while",  "yield"};
   EXPECT_EQ(std::size(reserved), 52u);
   for (const char* w : reserved) EXPECT_TRUE(is_reserved_word(w)) << w;
   for (const char* w : {"union", "raw", "gen", "macro_rules", "auto", "default", "self_", "SELF",

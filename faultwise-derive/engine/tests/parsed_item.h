@@ -28,8 +28,8 @@
 
 namespace fw::testing {
 
-inline constexpr std::string_view kStartMark = "\u00ab";  // «
-inline constexpr std::string_view kEndMark = "\u00bb";    // »
+inline constexpr std::string_view kStartMark = "\u00ab";       // «
+inline constexpr std::string_view kEndMark = "\u00bb";         // »
 inline constexpr std::string_view kInvisibleOpen = "\u27e6";   // ⟦
 inline constexpr std::string_view kInvisibleClose = "\u27e7";  // ⟧
 

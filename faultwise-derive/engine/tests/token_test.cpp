@@ -13,15 +13,19 @@ namespace {
 TEST(CanonicalText, GluesJointPunctuationAndLifetimes) {
   Span cs = Span::call_site();
   TokenStream ts{
-      TokenTree::punct(':', Spacing::Joint, cs), TokenTree::punct(':', Spacing::Alone, cs),
+      TokenTree::punct(':', Spacing::Joint, cs),
+      TokenTree::punct(':', Spacing::Alone, cs),
       TokenTree::ident("core", cs),
-      TokenTree::punct('\'', Spacing::Joint, cs), TokenTree::ident("a", cs),
-      TokenTree::punct('=', Spacing::Joint, cs), TokenTree::punct('>', Spacing::Alone, cs),
+      TokenTree::punct('\'', Spacing::Joint, cs),
+      TokenTree::ident("a", cs),
+      TokenTree::punct('=', Spacing::Joint, cs),
+      TokenTree::punct('>', Spacing::Alone, cs),
       // A joint punctuation followed by an identifier is not glued.
-      TokenTree::punct('-', Spacing::Joint, cs), TokenTree::ident("x", cs, true),
+      TokenTree::punct('-', Spacing::Joint, cs),
+      TokenTree::ident("x", cs, true),
       TokenTree::group(Delimiter::Parenthesis, {}, cs),
-      TokenTree::group(Delimiter::Brace, {TokenTree::ident("a", cs),
-                                          TokenTree::punct(',', Spacing::Alone, cs)}, cs),
+      TokenTree::group(Delimiter::Brace,
+                       {TokenTree::ident("a", cs), TokenTree::punct(',', Spacing::Alone, cs)}, cs),
       TokenTree::group(Delimiter::None, {TokenTree::ident("inv", cs)}, cs),
       TokenTree::string_lit("say \"hi\" \\", cs),
       TokenTree::unsuffixed(7, cs),
@@ -33,9 +37,11 @@ TEST(Quote, WritesTemplatesWithOneSpanAndInterpolates) {
   Span s = Span::of(5);
   Span input = Span::of(9);
   TokenStream name{TokenTree::ident("Thing", input)};
-  TokenStream out = quote(s, "impl :: core :: fmt :: Display for NAME < 'a > { fn f ( ) -> r#type { } } EMPTY",
-                          {{"NAME", name}, {"EMPTY", TokenStream{}}});
-  EXPECT_EQ(to_text(out), "impl :: core :: fmt :: Display for Thing < 'a > { fn f ( ) -> r#type { } }");
+  TokenStream out =
+      quote(s, "impl :: core :: fmt :: Display for NAME < 'a > { fn f ( ) -> r#type { } } EMPTY",
+            {{"NAME", name}, {"EMPTY", TokenStream{}}});
+  EXPECT_EQ(to_text(out),
+            "impl :: core :: fmt :: Display for Thing < 'a > { fn f ( ) -> r#type { } }");
   ASSERT_EQ(out.size(), 17u);
   EXPECT_EQ(out[0].span, s);
   EXPECT_EQ(out[1].spacing, Spacing::Joint);
@@ -46,7 +52,8 @@ TEST(Quote, WritesTemplatesWithOneSpanAndInterpolates) {
 }
 
 TEST(Quote, AnUnbalancedTemplateIsAnInternalError) {
-  for (const char* tmpl : {"fn f ( ) {", "a ) b", "( ]"}) EXPECT_ANY_THROW(quote(Span::call_site(), tmpl)) << tmpl;
+  for (const char* tmpl : {"fn f ( ) {", "a ) b", "( ]"})
+    EXPECT_ANY_THROW(quote(Span::call_site(), tmpl)) << tmpl;
 }
 
 TEST(ErrorReport, RendersEightTreesPerMessageAtStartAndEnd) {

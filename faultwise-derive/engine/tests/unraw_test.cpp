@@ -44,28 +44,39 @@ TEST(IdentUnraw, ToLocal) {
     const char* local;
   };
   const Case cases[] = {
-      {"r#type", "r#type@call"},    {"type", "r#type@call"},   {"r#match", "r#match@call"},
-      {"r#value", "r#value@written"}, {"value", "value@written"},
+      {"r#type", "r#type@call"},
+      {"type", "r#type@call"},
+      {"r#match", "r#match@call"},
+      {"r#value", "r#value@written"},
+      {"value", "value@written"},
       // `gen` is reserved by edition 2024 only.
-      {"gen", "r#gen@call"},        {"r#gen", "r#gen@call"},
-      {"self", "self@written"},     {"r#self", "self@written"}, {"crate", "crate@written"},
-      {"r#crate", "crate@written"}, {"Self", "Self@written"},  {"super", "super@written"},
+      {"gen", "r#gen@call"},
+      {"r#gen", "r#gen@call"},
+      {"self", "self@written"},
+      {"r#self", "self@written"},
+      {"crate", "crate@written"},
+      {"r#crate", "crate@written"},
+      {"Self", "Self@written"},
+      {"super", "super@written"},
       {"_", "_@written"},
       // Weak and edition keywords read as plain identifiers.
-      {"union", "union@written"},   {"default", "default@written"}, {"auto", "auto@written"},
-      {"macro_rules", "macro_rules@written"}, {"raw", "raw@written"},
+      {"union", "union@written"},
+      {"default", "default@written"},
+      {"auto", "auto@written"},
+      {"macro_rules", "macro_rules@written"},
+      {"raw", "raw@written"},
   };
   for (const Case& c : cases) EXPECT_EQ(local(ident(c.written)), c.local) << c.written;
 }
 
 TEST(IdentUnraw, EveryReservedWordHasItsRawLocal) {
   const char* reserved[] = {
-      "abstract", "as",    "async",  "await",    "become",  "box",     "break",  "const",
-      "continue", "do",    "dyn",    "else",     "enum",    "extern",  "false",  "final",
-      "fn",       "for",   "if",     "impl",     "in",      "let",     "loop",   "macro",
-      "match",    "mod",   "move",   "mut",      "override", "priv",   "pub",    "ref",
-      "return",   "static", "struct", "trait",   "true",    "try",     "type",   "typeof",
-      "unsafe",   "unsized", "use",   "virtual", "where",   "while",   "yield",
+      "abstract", "as",      "async",  "await",   "become",   "box",    "break", "const",
+      "continue", "do",      "dyn",    "else",    "enum",     "extern", "false", "final",
+      "fn",       "for",     "if",     "impl",    "in",       "let",    "loop",  "macro",
+      "match",    "mod",     "move",   "mut",     "override", "priv",   "pub",   "ref",
+      "return",   "static",  "struct", "trait",   "true",     "try",    "type",  "typeof",
+      "unsafe",   "unsized", "use",    "virtual", "where",    "while",  "yield",
   };
   static_assert(sizeof(reserved) / sizeof(reserved[0]) == 47);  // + the five without raw form
   for (const char* w : reserved) EXPECT_EQ(local(ident(w)), std::string("r#") + w + "@call") << w;
@@ -94,12 +105,8 @@ TEST(IdentUnraw, ParseAcceptsAnyIdentifier) {
     const char* result;  // written form, or the error text
   };
   const Case cases[] = {
-      {"value", "value"},
-      {"r#type", "r#type"},
-      {"self", "self"},
-      {"match", "match"},
-      {"1", "expected ident"},
-      {"", "unexpected end of input, expected ident"},
+      {"value", "value"}, {"r#type", "r#type"},    {"self", "self"},
+      {"match", "match"}, {"1", "expected ident"}, {"", "unexpected end of input, expected ident"},
   };
   for (const Case& c : cases) {
     SourceMap map;

@@ -24,8 +24,7 @@ constexpr const char* kTransparentAndFmt =
 constexpr const char* kFmtAndDisplay =
     "cannot have both #[error(fmt = ...)] and a format arguments attribute";
 constexpr const char* kOneField = "#[error(transparent)] requires exactly one field";
-constexpr const char* kTransparentStructSource =
-    "transparent error struct can't contain #[source]";
+constexpr const char* kTransparentStructSource = "transparent error struct can't contain #[source]";
 constexpr const char* kTransparentVariantSource = "transparent variant can't contain #[source]";
 constexpr const char* kFmtOnStruct =
     "#[error(fmt = ...)] is only supported in enums; for a struct, handwrite your own Display "
@@ -48,9 +47,9 @@ constexpr const char* kLifetime =
     "requires the source is dyn Error + 'static";
 
 struct Case {
-  const char* src;         // one line
-  const char* message;     // nullptr: validation passes
-  const char* located;     // canonical text from the report's start to its end
+  const char* src;               // one line
+  const char* message;           // nullptr: validation passes
+  const char* located;           // canonical text from the report's start to its end
   const char* anchor = nullptr;  // where the report starts in `src`, when `located` is ambiguous
 };
 
@@ -92,8 +91,8 @@ TEST(Validate, ContainerAttributes) {
       {"enum E { #[error(\"a\")] #[from] A }", kFromOnContainer, "# [ from ]"},
       {"#[error(\"x\")] #[error(transparent)] struct S(A);", kTransparentAndDisplay,
        "# [ error ( \"x\" ) ]"},
-      {"#[error(transparent)] #[error(fmt = f)] #[error(\"x\")] enum E {}",
-       kTransparentAndDisplay, "# [ error ( \"x\" ) ]"},
+      {"#[error(transparent)] #[error(fmt = f)] #[error(\"x\")] enum E {}", kTransparentAndDisplay,
+       "# [ error ( \"x\" ) ]"},
       {"enum E { #[error(fmt = f)] #[error(transparent)] A(X) }", kTransparentAndFmt,
        "# [ error ( fmt = f ) ]"},
       // A pair on a struct is reported before the struct's own fmt rule.
@@ -160,8 +159,7 @@ TEST(Validate, Enum) {
 
 TEST(Validate, FieldAttributes) {
   const Case cases[] = {
-      {"#[error(\"x\")] struct S { #[error(\"y\")] a: A }", kErrorOnField,
-       "# [ error ( \"y\" ) ]"},
+      {"#[error(\"x\")] struct S { #[error(\"y\")] a: A }", kErrorOnField, "# [ error ( \"y\" ) ]"},
       {"#[error(\"x\")] struct S { a: A, #[error(fmt = f)] b: B }", kErrorOnField,
        "# [ error ( fmt = f ) ]"},
       {"enum E { A(#[error(\"y\")] X) }", kErrorOnField, "# [ error ( \"y\" ) ]"},
@@ -180,8 +178,7 @@ TEST(Validate, FieldAttributes) {
       {"struct S(#[from] A, #[source] #[from] B, #[source] C);", kDupFrom, "# [ from ]",
        "#[from] B"},
       {"struct S { #[from] a: A, #[from] b: B }", kDupFrom, "# [ from ]", "#[from] b"},
-      {"struct S { #[source] a: A, #[source] b: B }", kDupSource, "# [ source ]",
-       "#[source] b"},
+      {"struct S { #[source] a: A, #[source] b: B }", kDupSource, "# [ source ]", "#[source] b"},
       {"struct S { #[backtrace] a: A, #[backtrace] b: B }", kDupBacktrace, "# [ backtrace ]",
        "#[backtrace] b"},
       {"struct S(#[backtrace] A, #[from] B, #[backtrace] C, #[from] D);", kDupBacktrace,
@@ -224,9 +221,9 @@ TEST(Validate, FromField) {
 
 TEST(Validate, SourceLifetime) {
   const char* const rejected[] = {
-      "&'a str",   "&'_ str",           "&'a mut T",          "Cow<'a, str>",
-      "Option<&'a T>", "std::borrow::Cow<'a, str>", "Box<Vec<&'a str>>", "Foo<'static, 'a>",
-      "Foo<T, Bar<'_>>",
+      "&'a str",           "&'_ str",          "&'a mut T",
+      "Cow<'a, str>",      "Option<&'a T>",    "std::borrow::Cow<'a, str>",
+      "Box<Vec<&'a str>>", "Foo<'static, 'a>", "Foo<T, Bar<'_>>",
   };
   for (const char* ty : rejected) {
     std::string located = canonical(ty);
@@ -234,10 +231,20 @@ TEST(Validate, SourceLifetime) {
          located.c_str()});
   }
   const char* const accepted[] = {
-      "&'static str",       "&str",         "&mut T",       "Cow<'static, str>",
-      "(&'a str,)",         "Box<dyn Error + 'a>", "[&'a str; 1]", "&'static Cow<'a, str>",
-      "Foo<'a>::Bar",       "Foo<N = &'a T>", "*const &'a T", "fn(&'a str)",
-      "Vec<&'static str>",  "Box<dyn Error + Send + 'static>",
+      "&'static str",
+      "&str",
+      "&mut T",
+      "Cow<'static, str>",
+      "(&'a str,)",
+      "Box<dyn Error + 'a>",
+      "[&'a str; 1]",
+      "&'static Cow<'a, str>",
+      "Foo<'a>::Bar",
+      "Foo<N = &'a T>",
+      "*const &'a T",
+      "fn(&'a str)",
+      "Vec<&'static str>",
+      "Box<dyn Error + Send + 'static>",
   };
   for (const char* ty : accepted) {
     run({(std::string("struct S<'a> { #[source] a: ") + ty + " }").c_str(), nullptr, ""});

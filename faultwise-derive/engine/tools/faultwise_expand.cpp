@@ -136,7 +136,8 @@ class LineLayout {
         } else {
           // The printer's rule: a joint punctuation glues to the
           // punctuation, or (a lifetime's quote) the name, after it.
-          bool glue = prev.kind == fw::TokenTree::Kind::Punct && prev.spacing == fw::Spacing::Joint &&
+          bool glue = prev.kind == fw::TokenTree::Kind::Punct &&
+                      prev.spacing == fw::Spacing::Joint &&
                       (t.kind == fw::TokenTree::Kind::Punct ||
                        (prev.is_punct('\'') && t.kind == fw::TokenTree::Kind::Ident));
           if (!glue) out_ += ' ';
@@ -183,13 +184,20 @@ int run(int argc, char** argv) {
   std::string file;
   for (int a = 1; a < argc; ++a) {
     std::string arg = argv[a];
-    if (arg == "--spans") spans = true;
-    else if (arg == "--lines") lines = true;
-    else if (arg == "--no-provide") options.provide = false;
-    else if (arg == "-h" || arg == "--help") return usage(), 0;
-    else if (arg.size() > 1 && arg[0] == '-') return usage();
-    else if (file.empty()) file = arg;
-    else return usage();
+    if (arg == "--spans")
+      spans = true;
+    else if (arg == "--lines")
+      lines = true;
+    else if (arg == "--no-provide")
+      options.provide = false;
+    else if (arg == "-h" || arg == "--help")
+      return usage(), 0;
+    else if (arg.size() > 1 && arg[0] == '-')
+      return usage();
+    else if (file.empty())
+      file = arg;
+    else
+      return usage();
   }
   if (spans && lines) return usage();
 
@@ -232,8 +240,10 @@ int run(int argc, char** argv) {
     fw::TokenStream item;
     for (std::uint32_t end; (end = attribute_end(b, i)) != 0; i = end) {
       // The compiler removes the derive attribute before calling the derive.
-      if (!found && derives_error(b, i)) found = true;
-      else fw::extend(item, b.stream(i, end));
+      if (!found && derives_error(b, i))
+        found = true;
+      else
+        fw::extend(item, b.stream(i, end));
     }
     if (!found) continue;
     std::optional<Item> it = find_item(b, i);

@@ -15,14 +15,17 @@
 #include "tokens/token.h"
 
 // The same layout the bridge asserts for its mirrors of these structs.
-static_assert(sizeof(fw_token) == 28 && alignof(fw_token) == 4, "fw_token layout is shared with the bridge");
+static_assert(sizeof(fw_token) == 28 && alignof(fw_token) == 4,
+              "fw_token layout is shared with the bridge");
 static_assert(offsetof(fw_token, kind) == 0 && offsetof(fw_token, detail) == 1 &&
               offsetof(fw_token, reserved) == 2 && offsetof(fw_token, text_start) == 4 &&
               offsetof(fw_token, text_len) == 8 && offsetof(fw_token, span_loc) == 12 &&
               offsetof(fw_token, span_ctx) == 16 && offsetof(fw_token, span_open) == 20 &&
               offsetof(fw_token, span_close) == 24);
-static_assert(sizeof(fw_output) == 5 * sizeof(size_t), "fw_output layout is shared with the bridge");
-static_assert(offsetof(fw_output, tokens) == 0 && offsetof(fw_output, token_count) == sizeof(size_t) &&
+static_assert(sizeof(fw_output) == 5 * sizeof(size_t),
+              "fw_output layout is shared with the bridge");
+static_assert(offsetof(fw_output, tokens) == 0 &&
+              offsetof(fw_output, token_count) == sizeof(size_t) &&
               offsetof(fw_output, text) == 2 * sizeof(size_t) &&
               offsetof(fw_output, text_len) == 3 * sizeof(size_t) &&
               offsetof(fw_output, message) == 4 * sizeof(size_t));

@@ -31,31 +31,26 @@ extern "C" {
 #endif
 
 enum fw_token_kind {
-  FW_OPEN = 0,          /* detail: delimiter */
-  FW_CLOSE = 1,         /* detail: delimiter */
-  FW_IDENT = 2,         /* detail: 1 when raw (r#), text without the prefix */
-  FW_PUNCT = 3,         /* detail: 1 when joint; text: one character */
-  FW_LITERAL = 4,       /* text: the literal's source text */
-  FW_STRING_VALUE = 5,  /* output only: a string literal of this value (text) */
-  FW_UNSUFFIXED = 6     /* output only: an unsuffixed integer (decimal text) */
+  FW_OPEN = 0,         /* detail: delimiter */
+  FW_CLOSE = 1,        /* detail: delimiter */
+  FW_IDENT = 2,        /* detail: 1 when raw (r#), text without the prefix */
+  FW_PUNCT = 3,        /* detail: 1 when joint; text: one character */
+  FW_LITERAL = 4,      /* text: the literal's source text */
+  FW_STRING_VALUE = 5, /* output only: a string literal of this value (text) */
+  FW_UNSUFFIXED = 6    /* output only: an unsuffixed integer (decimal text) */
 };
 
-enum fw_delimiter {
-  FW_PARENTHESIS = 0,
-  FW_BRACE = 1,
-  FW_BRACKET = 2,
-  FW_NONE = 3
-};
+enum fw_delimiter { FW_PARENTHESIS = 0, FW_BRACE = 1, FW_BRACKET = 2, FW_NONE = 3 };
 
 typedef struct fw_token {
   uint8_t kind;
   uint8_t detail;
-  uint16_t reserved; /* zero */
+  uint16_t reserved;   /* zero */
   uint32_t text_start; /* byte offset into the text buffer */
   uint32_t text_len;
-  uint32_t span_loc; /* input: the span id; output: location part */
-  uint32_t span_ctx; /* input: equal to span_loc; output: resolution part */
-  uint32_t span_open;  /* OPEN/CLOSE on input: the delimiters' span ids */
+  uint32_t span_loc;  /* input: the span id; output: location part */
+  uint32_t span_ctx;  /* input: equal to span_loc; output: resolution part */
+  uint32_t span_open; /* OPEN/CLOSE on input: the delimiters' span ids */
   uint32_t span_close;
 } fw_token;
 
@@ -76,10 +71,7 @@ typedef struct fw_options {
   uint32_t flags; /* fw_option_flag bits; any other bit is refused */
 } fw_options;
 
-enum fw_status {
-  FW_STATUS_OK = 0,
-  FW_STATUS_INTERNAL_ERROR = 1
-};
+enum fw_status { FW_STATUS_OK = 0, FW_STATUS_INTERNAL_ERROR = 1 };
 
 /* Runs the derive on one item. Always fills `out` (also on error, with an
  * empty stream and a message); release it with faultwise_engine_v2_free. */

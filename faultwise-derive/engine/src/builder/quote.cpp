@@ -49,8 +49,10 @@ void for_each_word(std::string_view tmpl, F&& f) {
 
 Delimiter delimiter_of(char c) {
   switch (c) {
-    case '(': case ')': return Delimiter::Parenthesis;
-    case '[': case ']': return Delimiter::Bracket;
+    case '(':
+    case ')': return Delimiter::Parenthesis;
+    case '[':
+    case ']': return Delimiter::Bracket;
     default: return Delimiter::Brace;
   }
 }

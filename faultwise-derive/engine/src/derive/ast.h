@@ -17,7 +17,14 @@ namespace fw {
 
 class ParamsInScope;
 
-enum class ContainerKind { Struct, TupleStruct, UnitStruct, StructVariant, TupleVariant, UnitVariant };
+enum class ContainerKind {
+  Struct,
+  TupleStruct,
+  UnitStruct,
+  StructVariant,
+  TupleVariant,
+  UnitVariant
+};
 const char* container_kind_text(ContainerKind k);
 ContainerKind container_kind_of_struct(const FieldList& fields);
 ContainerKind container_kind_of_variant(const VariantNode& variant);

@@ -7,8 +7,8 @@
 
 #include "builder/quote.h"
 #include "derive/messages.h"
-#include "syntax/literal.h"
 #include "derive/unraw.h"
+#include "syntax/literal.h"
 #include "syntax/parse.h"
 
 namespace fw {
@@ -16,7 +16,8 @@ namespace fw {
 namespace {
 
 constexpr std::array<const char*, 9> TRAIT_NAMES = {
-    "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp", "UpperExp",
+    "Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
+    "Pointer", "Binary",  "LowerExp", "UpperExp",
 };
 
 // Identifiers after which an expression begins (as written, never raw).
@@ -34,7 +35,8 @@ bool begins_expr_after(const Entry& e) {
       if (e.text == w) return true;
     return false;
   }
-  if (e.kind == Entry::Kind::Punct) return EXPR_START_PUNCT.find(e.text[0]) != std::string_view::npos;
+  if (e.kind == Entry::Kind::Punct)
+    return EXPR_START_PUNCT.find(e.text[0]) != std::string_view::npos;
   return false;
 }
 
@@ -111,12 +113,11 @@ TokenStream Display::to_tokens() const {
                "# [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) }");
   }
   const Span cs = Span::call_site();
-  TokenStream write =
-      needs_formatting
-          ? quote(cs, ":: core :: write ! ( __formatter , FORMAT_STRING ARGS )",
-                  {{"FORMAT_STRING", format_string.token()}, {"ARGS", args}})
-          : quote(cs, "__formatter . write_str ( FORMAT_STRING )",
-                  {{"FORMAT_STRING", format_string.token()}});
+  TokenStream write = needs_formatting
+                          ? quote(cs, ":: core :: write ! ( __formatter , FORMAT_STRING ARGS )",
+                                  {{"FORMAT_STRING", format_string.token()}, {"ARGS", args}})
+                          : quote(cs, "__formatter . write_str ( FORMAT_STRING )",
+                                  {{"FORMAT_STRING", format_string.token()}});
   if (bindings.empty()) {
     extend(out, std::move(write));
     return out;
@@ -129,7 +130,9 @@ TokenStream Display::to_tokens() const {
     locals.push_back(TokenTree::punct(',', Spacing::Alone, cs));
   }
   quote_into(out, cs, "match ( VALUES ) { ( LOCALS ) => WRITE }",
-             {{"VALUES", std::move(values)}, {"LOCALS", std::move(locals)}, {"WRITE", std::move(write)}});
+             {{"VALUES", std::move(values)},
+              {"LOCALS", std::move(locals)},
+              {"WRITE", std::move(write)}});
   return out;
 }
 
@@ -208,7 +211,8 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
     Fmt fmt;
     fmt.attribute = &attr;
     FW_ASSIGN(fmt.path, parse_expr_path(input));
-    if (attrs.fmt) return ErrorReport::spanning(attr.range, "duplicate #[error(fmt = ...)] attribute");
+    if (attrs.fmt)
+      return ErrorReport::spanning(attr.range, "duplicate #[error(fmt = ...)] attribute");
     FW_TRY(input.expect_end());
     attrs.fmt = std::move(fmt);
     return success();
@@ -242,12 +246,9 @@ Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
         std::uint32_t index = 0;
         switch (read_index(after.text, index)) {
           case IndexError::Suffixed:
-          case IndexError::NotInt:
-            return input.error("expected unsuffixed integer");
-          case IndexError::TooLarge:
-            return input.error("number too large to fit in target type");
-          case IndexError::None:
-            break;
+          case IndexError::NotInt: return input.error("expected unsuffixed integer");
+          case IndexError::TooLarge: return input.error("number too large to fit in target type");
+          case IndexError::None: break;
         }
         out.push_back(index_ident(index, after.span));
         input.bump();
@@ -255,7 +256,8 @@ Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
         continue;
       }
       std::uint32_t first = 0, second = 0;
-      if (is_literal_of(after, LiteralKind::Float) && split_float_index(after.text, first, second)) {
+      if (is_literal_of(after, LiteralKind::Float) &&
+          split_float_index(after.text, first, second)) {
         out.push_back(index_ident(first, after.span));
         out.push_back(TokenTree::punct('.', Spacing::Alone, after.span));
         out.push_back(TokenTree::unsuffixed(second, after.span));

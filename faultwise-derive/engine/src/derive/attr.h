@@ -19,7 +19,15 @@ namespace fw {
 
 // The formatting trait a placeholder requires, in this fixed order.
 enum class Trait : std::uint8_t {
-  Debug, Display, Octal, LowerHex, UpperHex, Pointer, Binary, LowerExp, UpperExp
+  Debug,
+  Display,
+  Octal,
+  LowerHex,
+  UpperHex,
+  Pointer,
+  Binary,
+  LowerExp,
+  UpperExp
 };
 const char* trait_name(Trait t);
 // `:: core :: fmt :: NAME`, at the call site.

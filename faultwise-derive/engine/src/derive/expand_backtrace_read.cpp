@@ -18,8 +18,8 @@ TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target) {
   const Field* backtrace = backtrace_field(s.fields);
   if (!backtrace) return {};
   return read_backtrace_trait_impl(target,
-                   quote(kCallSite, "let _ = self . BACKTRACE_MEMBER ;",
-                         {{"BACKTRACE_MEMBER", backtrace->member.to_token()}}));
+                                   quote(kCallSite, "let _ = self . BACKTRACE_MEMBER ;",
+                                         {{"BACKTRACE_MEMBER", backtrace->member.to_token()}}));
 }
 
 // One arm per variant, so that no arm is unreachable; a field bound in a
@@ -39,9 +39,9 @@ TokenStream enum_backtrace_read(const Enum& e, const ImplTarget& target) {
                  {{"ITEM_IDENT", target.item}, {"VARIANT_IDENT", v.ident.token()}});
     }
   }
-  return read_backtrace_trait_impl(target,
-                   quote(kCallSite, "# [ allow ( deprecated ) ] match self { ARMS }",
-                         {{"ARMS", std::move(arms)}}));
+  return read_backtrace_trait_impl(target, quote(kCallSite,
+                                                 "# [ allow ( deprecated ) ] match self { ARMS }",
+                                                 {{"ARMS", std::move(arms)}}));
 }
 
 }  // namespace fw

@@ -60,7 +60,8 @@ TokenStream source_provide(const Field& source, const TokenTree& request) {
                  "if let :: core :: option :: Option :: Some ( source ) = BINDING "
                  "{ source . faultwise_provide ( request ) ; }",
                  {{"BINDING", binding}, {"request", request}});
-  return quote(at, "BINDING . faultwise_provide ( request ) ;", {{"BINDING", binding}, {"request", request}});
+  return quote(at, "BINDING . faultwise_provide ( request ) ;",
+               {{"BINDING", binding}, {"request", request}});
 }
 
 TokenStream self_provide(const Field& backtrace) {
@@ -119,7 +120,8 @@ TokenStream display_expr(const Variant& v, InferredBounds& display_bounds) {
       locals.push_back(TokenTree::punct(',', Spacing::Alone, kCallSite));
     }
     expr = quote(kCallSite, "FMT_PATH ( FIELD_LOCALS __formatter )",
-                 {{"FMT_PATH", v.attrs.fmt->path.range.tokens()}, {"FIELD_LOCALS", std::move(locals)}});
+                 {{"FMT_PATH", v.attrs.fmt->path.range.tokens()},
+                  {"FIELD_LOCALS", std::move(locals)}});
   } else if (!v.fields.empty()) {  // transparent
     implied.insert({0, Trait::Display});
     expr = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( ONLY_LOCAL , __formatter )",

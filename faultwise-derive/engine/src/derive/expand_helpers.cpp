@@ -47,11 +47,10 @@ void insert_source_bound(InferredBounds& error_bounds, const Field& source) {
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
                              const Ident& source_var) {
   const Span cs = Span::call_site();
-  TokenStream source_value =
-      type_is_option(*from_field.ty)
-          ? quote(cs, ":: core :: option :: Option :: Some ( SOURCE_VAR )",
-                  {{"SOURCE_VAR", source_var.token()}})
-          : TokenStream{source_var.token()};
+  TokenStream source_value = type_is_option(*from_field.ty)
+                                 ? quote(cs, ":: core :: option :: Option :: Some ( SOURCE_VAR )",
+                                         {{"SOURCE_VAR", source_var.token()}})
+                                 : TokenStream{source_var.token()};
   TokenStream backtrace_init;
   if (backtrace_field) {
     // A plain field takes anything convertible from a captured backtrace.
@@ -98,9 +97,10 @@ TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
              {"FROM_TYPE", from_type},
              {"CONSTRUCTOR", constructor},
              {"FROM_BODY", from_initializer(from_field, backtrace_field, source_var)}});
-  TokenStream out = quote(cs,
-                          "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
-                          "clippy :: needless_lifetimes , ) ]");
+  TokenStream out =
+      quote(cs,
+            "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
+            "clippy :: needless_lifetimes , ) ]");
   const Span at = located_at(from_span);
   extend(out, impl_block(at,
                          quote(at, ":: core :: convert :: From < FROM_TYPE >",

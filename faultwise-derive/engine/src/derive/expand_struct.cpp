@@ -28,10 +28,9 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
     insert_source_bound(error_bounds, *source);
     TokenStream as_ref;
     if (type_is_option(*source->ty)) as_ref = quote(source->member.span(), ". as_ref ( ) ?");
-    TokenStream dyn_error = quote(located_at(source_span(*source)),
-                                  "self . SOURCE_MEMBER AS_REF . as_dyn_error ( )",
-                                  {{"SOURCE_MEMBER", source->member.to_token()},
-                                   {"AS_REF", std::move(as_ref)}});
+    TokenStream dyn_error =
+        quote(located_at(source_span(*source)), "self . SOURCE_MEMBER AS_REF . as_dyn_error ( )",
+              {{"SOURCE_MEMBER", source->member.to_token()}, {"AS_REF", std::move(as_ref)}});
     return quote(kCallSite, ":: core :: option :: Option :: Some ( DYN_ERROR )",
                  {{"DYN_ERROR", std::move(dyn_error)}});
   }
@@ -70,10 +69,11 @@ TokenStream struct_provide_method(const Struct& s) {
     // One field holding both roles is asked once, as the source.
     TokenStream self_provide;
     if (!(source->member == backtrace->member)) self_provide = std::move(backtrace_provide);
-    body = quote(kCallSite,
-                 "use :: faultwise :: __private :: FaultwiseProvide as _ ; SOURCE_PROVIDE SELF_PROVIDE",
-                 {{"SOURCE_PROVIDE", std::move(source_provide)},
-                  {"SELF_PROVIDE", std::move(self_provide)}});
+    body =
+        quote(kCallSite,
+              "use :: faultwise :: __private :: FaultwiseProvide as _ ; SOURCE_PROVIDE SELF_PROVIDE",
+              {{"SOURCE_PROVIDE", std::move(source_provide)},
+               {"SELF_PROVIDE", std::move(self_provide)}});
   } else {
     body = std::move(backtrace_provide);
   }
@@ -85,17 +85,19 @@ TokenStream struct_display_impl(const Struct& s, const ImplTarget& target) {
   TokenStream body;
   if (s.attrs.transparent && !s.fields.empty()) {
     display_traits.insert({0, Trait::Display});
-    body = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( & self . ONLY_MEMBER , __formatter )",
-                 {{"ONLY_MEMBER", s.fields.front().member.to_token()}});
+    body =
+        quote(kCallSite, ":: core :: fmt :: Display :: fmt ( & self . ONLY_MEMBER , __formatter )",
+              {{"ONLY_MEMBER", s.fields.front().member.to_token()}});
   } else if (s.attrs.display) {
     const Display& d = *s.attrs.display;
     display_traits = d.field_traits;
-    body = quote(kCallSite,
-                 "USE_AS_DISPLAY # [ allow ( unused_variables , deprecated ) ] let Self PAT = self ; "
-                 "DISPLAY_TOKENS",
-                 {{"USE_AS_DISPLAY", use_as_display(d.needs_as_display)},
-                  {"PAT", fields_pat(s.fields)},
-                  {"DISPLAY_TOKENS", d.to_tokens()}});
+    body =
+        quote(kCallSite,
+              "USE_AS_DISPLAY # [ allow ( unused_variables , deprecated ) ] let Self PAT = self ; "
+              "DISPLAY_TOKENS",
+              {{"USE_AS_DISPLAY", use_as_display(d.needs_as_display)},
+               {"PAT", fields_pat(s.fields)},
+               {"DISPLAY_TOKENS", d.to_tokens()}});
   } else {
     return {};
   }

@@ -88,7 +88,8 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
   auto is_align = [](char c) { return c == '<' || c == '^' || c == '>'; };
   std::size_t i = 1;
   std::size_t fill = 1;  // the fill is any one character, in UTF-8
-  while (1 + fill < spec.size() && (static_cast<unsigned char>(spec[1 + fill]) & 0xC0) == 0x80) ++fill;
+  while (1 + fill < spec.size() && (static_cast<unsigned char>(spec[1 + fill]) & 0xC0) == 0x80)
+    ++fill;
   if (spec.size() > 1 && is_align(at(1 + fill))) {
     i = 2 + fill;
   } else if (is_align(at(1))) {
@@ -404,7 +405,8 @@ class ShorthandRewrite {
   Result<std::optional<std::string>> count_local(std::string_view text) {
     MemberUnraw member;
     bool explicit_name = false;
-    if (!read_member(text, member, explicit_name) || explicit_name) return std::optional<std::string>();
+    if (!read_member(text, member, explicit_name) || explicit_name)
+      return std::optional<std::string>();
     if (!member.is_named() && !all_named_ && explicit_args_.first_positional) return ambiguous();
     auto found = positions_.find(member);
     if (found == positions_.end()) return std::optional<std::string>();

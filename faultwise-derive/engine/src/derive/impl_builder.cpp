@@ -53,7 +53,8 @@ TokenStream display_trait_impl(const ImplTarget& target, TokenStream where_claus
 }
 
 TokenStream read_backtrace_trait_impl(const ImplTarget& target, TokenStream body) {
-  return derived_trait_impl(":: faultwise :: __private :: ReadBacktrace", target, target.split.where_clause,
+  return derived_trait_impl(":: faultwise :: __private :: ReadBacktrace", target,
+                            target.split.where_clause,
                             quote(kCallSite, "fn faultwise_read_backtrace ( & self ) { BODY }",
                                   {{"BODY", std::move(body)}}));
 }

@@ -54,7 +54,9 @@ bool type_is_backtrace(const Type& written) {
          last.arguments.kind == PathArguments::Kind::None;
 }
 
-bool is_backtrace(const Field& field) { return field.ty != nullptr && type_is_backtrace(*field.ty); }
+bool is_backtrace(const Field& field) {
+  return field.ty != nullptr && type_is_backtrace(*field.ty);
+}
 
 Span source_span(const Field& field) {
   if (field.attrs.source) return field.attrs.source->span;

@@ -30,9 +30,22 @@ enum Id : std::uint8_t {
 using State = state::Id;
 
 enum class TestKind : std::uint8_t {
-  Word, Symbol, AnyTree, BinaryOp, Braces, NestedBraces, AnyGroup, PlainIdent,
-  LifetimeToken, LiteralToken, PathExpr, OptTurbofish, TypeNoPlus, ExprStart,
-  Always, ArgEnd
+  Word,
+  Symbol,
+  AnyTree,
+  BinaryOp,
+  Braces,
+  NestedBraces,
+  AnyGroup,
+  PlainIdent,
+  LifetimeToken,
+  LiteralToken,
+  PathExpr,
+  OptTurbofish,
+  TypeNoPlus,
+  ExprStart,
+  Always,
+  ArgEnd
 };
 
 struct Test {
@@ -89,7 +102,7 @@ constexpr std::array<std::span<const Rule>, state::kCount> STATES = {
 // Longer operators first, so that none is read as its own prefix.
 constexpr std::string_view BINARY_OPS[] = {
     "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
-    "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",  "^",   "&",   "|",  "<",  ">",
+    "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
 
 bool peek_joint_lifetime(const ParseStream& input) {
@@ -203,12 +216,9 @@ Result<bool> try_test(const Test& test, ParseStream& input, std::uint32_t depth)
       if (!r.ok()) return std::move(r.error());
       return true;
     }
-    case TestKind::ExprStart:
-      return peek_expr_start(input);
-    case TestKind::Always:
-      return true;
-    case TestKind::ArgEnd:
-      return input.eof() || input.peek_punct(',');
+    case TestKind::ExprStart: return peek_expr_start(input);
+    case TestKind::Always: return true;
+    case TestKind::ArgEnd: return input.eof() || input.peek_punct(',');
   }
   return false;
 }
@@ -231,9 +241,7 @@ Status scan_expr(ParseStream& input) {
     }
     if (applied == nullptr) return input.error("unsupported expression");
     switch (applied->action.kind) {
-      case ActionKind::Goto:
-        current = applied->action.next;
-        break;
+      case ActionKind::Goto: current = applied->action.next; break;
       case ActionKind::Enter:
         ++depth;
         current = state::INIT;

@@ -49,9 +49,15 @@ class IdentUnraw {
 class MemberUnraw {
  public:
   MemberUnraw() = default;
-  static MemberUnraw named(IdentUnraw ident) { MemberUnraw m; m.v_ = std::move(ident); return m; }
+  static MemberUnraw named(IdentUnraw ident) {
+    MemberUnraw m;
+    m.v_ = std::move(ident);
+    return m;
+  }
   static MemberUnraw unnamed(std::uint32_t index, Span span) {
-    MemberUnraw m; m.v_ = Index{index, span}; return m;
+    MemberUnraw m;
+    m.v_ = Index{index, span};
+    return m;
   }
 
   bool is_named() const { return v_.index() == 0; }
@@ -68,7 +74,9 @@ class MemberUnraw {
   Ident local() const;
 
   friend bool operator==(const MemberUnraw& a, const MemberUnraw& b);
-  bool equals_text(std::string_view written) const { return is_named() && ident().equals_text(written); }
+  bool equals_text(std::string_view written) const {
+    return is_named() && ident().equals_text(written);
+  }
   std::size_t hash() const;
 
  private:

@@ -170,10 +170,10 @@ Status check_field_attrs(const std::vector<Field>& fields) {
   // A source found by name alone is not tested.
   const Field* tested = source != nullptr ? source : from;
   if (tested != nullptr && tested->ty != nullptr && contains_non_static_lifetime(*tested->ty)) {
-    return ErrorReport::spanning(
-        tested->ty->range,
-        "non-static lifetimes are not allowed in the source of an error, because "
-        "std::error::Error requires the source is dyn Error + 'static");
+    return ErrorReport::
+        spanning(tested->ty->range,
+                 "non-static lifetimes are not allowed in the source of an error, because "
+                 "std::error::Error requires the source is dyn Error + 'static");
   }
   return success();
 }
@@ -209,8 +209,7 @@ bool contains_non_static_lifetime(const Type& ty) {
           return true;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return false;

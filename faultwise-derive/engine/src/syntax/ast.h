@@ -46,7 +46,7 @@ struct PathArguments {
   enum class Kind { None, AngleBracketed, Parenthesized };
   Kind kind = Kind::None;
   std::vector<GenericArgument> args;  // AngleBracketed only
-  Range range;                        // `< ... >` (with a `::` before it when written) or `( ... ) -> R`
+  Range range;  // `< ... >` (with a `::` before it when written) or `( ... ) -> R`
 };
 
 struct PathSegment {
@@ -70,8 +70,20 @@ struct QSelf {
 
 struct Type {
   enum class Kind {
-    Path, Reference, Ptr, Slice, Array, Tuple, BareFn, ImplTrait,
-    TraitObject, Never, Infer, Macro, Paren, Group
+    Path,
+    Reference,
+    Ptr,
+    Slice,
+    Array,
+    Tuple,
+    BareFn,
+    ImplTrait,
+    TraitObject,
+    Never,
+    Infer,
+    Macro,
+    Paren,
+    Group
   };
   Kind kind = Kind::Path;
   Range range;
@@ -187,7 +199,7 @@ struct DeriveInput {
   Generics generics;
   FieldList fields;                   // Struct, Union
   std::vector<VariantNode> variants;  // Enum
-  Range range;                    // the whole item
+  Range range;                        // the whole item
 };
 
 // A path in expression position, such as the `fmt = path` of an attribute:

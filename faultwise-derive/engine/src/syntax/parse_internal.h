@@ -77,7 +77,8 @@ Status parse_list(ParseStream& ps, ListEnd end, Elem&& elem) {
     if (ps.peek_punct(',')) {
       ps.bump();
     } else if (!at_end()) {
-      return ps.error_expected_punct(end == ListEnd::Angle ? "expected `,` or `>`" : "expected `,`");
+      return ps.error_expected_punct(end == ListEnd::Angle ? "expected `,` or `>`"
+                                                           : "expected `,`");
     }
   }
   if (end == ListEnd::Angle) ps.bump();

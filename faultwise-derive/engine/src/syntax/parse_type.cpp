@@ -119,7 +119,8 @@ Status parse_paren_arguments(ParseStream& ps, PathArguments& args) {
   const std::uint32_t start = ps.pos();
   ParseStream contents = ps.group_contents();
   TypePtr scratch;
-  FW_TRY(parse_list(contents, ListEnd::Group, [&](ParseStream& c) { return boxed_type(c, true, scratch); }));
+  FW_TRY(parse_list(contents, ListEnd::Group,
+                    [&](ParseStream& c) { return boxed_type(c, true, scratch); }));
   ps.bump();
   FW_TRY(parse_return_type(ps));
   args.kind = PathArguments::Kind::Parenthesized;
@@ -144,9 +145,9 @@ Status parse_use_bound(ParseStream& ps) {
 
 bool peek_bound_start(const ParseStream& ps) {
   return peek_lifetime(ps) || ps.peek_group(Delimiter::Parenthesis) ||
-         ps.peek_group(Delimiter::None) || ps.peek_punct('?') ||
-         ps.peek_punct('~') || ps.peek_ident("for") || ps.peek_ident("const") ||
-         ps.peek_ident("async") || ps.peek_ident("use") || peek_path_start(ps);
+         ps.peek_group(Delimiter::None) || ps.peek_punct('?') || ps.peek_punct('~') ||
+         ps.peek_ident("for") || ps.peek_ident("const") || ps.peek_ident("async") ||
+         ps.peek_ident("use") || peek_path_start(ps);
 }
 
 // One bound: a lifetime, `use<...>`, or a trait path with its modifiers
@@ -461,8 +462,9 @@ Status parse_angle_arguments_into(ParseStream& ps, PathArguments& args) {
   args.kind = PathArguments::Kind::AngleBracketed;
   // `>` is taken alone whatever follows it: in `Vec<Vec<T>>` and
   // `Item<'a>= T` the next `>` or `=` belongs to the enclosing syntax.
-  FW_TRY(parse_list(ps, ListEnd::Angle,
-                    [&](ParseStream& c) { return parse_generic_argument(c, args.args.emplace_back()); }));
+  FW_TRY(parse_list(ps, ListEnd::Angle, [&](ParseStream& c) {
+    return parse_generic_argument(c, args.args.emplace_back());
+  }));
   args.range = ps.since(start);
   return success();
 }

@@ -2,9 +2,9 @@
 // one ErrorReport, threaded with FW_TRY / FW_ASSIGN.
 #pragma once
 
+#include <new>
 #include <string>
 #include <utility>
-#include <new>
 #include <vector>
 
 #include "tokens/buffer.h"
@@ -51,15 +51,19 @@ class [[nodiscard]] Result {
   Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
   Result(ErrorReport error) : ok_(false) { new (&error_) ErrorReport(std::move(error)); }
   Result(Result&& other) noexcept : ok_(other.ok_) {
-    if (ok_) new (&value_) T(std::move(other.value_));
-    else new (&error_) ErrorReport(std::move(other.error_));
+    if (ok_)
+      new (&value_) T(std::move(other.value_));
+    else
+      new (&error_) ErrorReport(std::move(other.error_));
   }
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;
   Result& operator=(Result&&) = delete;
   ~Result() {
-    if (ok_) value_.~T();
-    else error_.~ErrorReport();
+    if (ok_)
+      value_.~T();
+    else
+      error_.~ErrorReport();
   }
 
   bool ok() const { return ok_; }
@@ -96,17 +100,17 @@ inline Status success() { return Unit{}; }
 #define FW_CONCAT(a, b) FW_CONCAT_INNER(a, b)
 
 // Returns the error of `expr` from the enclosing function.
-#define FW_TRY(expr)                                       \
-  do {                                                     \
-    auto&& fw_try_result_ = (expr);                        \
+#define FW_TRY(expr)                                                    \
+  do {                                                                  \
+    auto&& fw_try_result_ = (expr);                                     \
     if (!fw_try_result_.ok()) return std::move(fw_try_result_.error()); \
   } while (0)
 
 // `lhs = value of expr`, or returns its error.
 #define FW_ASSIGN(lhs, expr) FW_ASSIGN_IMPL(FW_CONCAT(fw_assign_, __LINE__), lhs, expr)
-#define FW_ASSIGN_IMPL(tmp, lhs, expr)               \
-  auto tmp = (expr);                                 \
-  if (!tmp.ok()) return std::move(tmp.error());      \
+#define FW_ASSIGN_IMPL(tmp, lhs, expr)          \
+  auto tmp = (expr);                            \
+  if (!tmp.ok()) return std::move(tmp.error()); \
   lhs = std::move(tmp.value())
 
 }  // namespace fw

@@ -49,12 +49,28 @@ bool is_hex(unsigned char c) {
 // starts a lifetime or a character literal, never a punctuation token.
 bool is_op_char(unsigned char c) {
   switch (c) {
-    case '=': case '<': case '>': case '!': case '~': case '+': case '-':
-    case '*': case '/': case '%': case '^': case '&': case '|': case '@':
-    case '.': case ',': case ';': case ':': case '#': case '$': case '?':
-      return true;
-    default:
-      return false;
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?': return true;
+    default: return false;
   }
 }
 
@@ -142,9 +158,7 @@ class Lexer {
   size_t unicode_space(size_t p) const {
     unsigned char a = at(p), b = at(p + 1), c = at(p + 2);
     if (a == 0xC2 && b == 0x85) return 2;
-    if (a == 0xE2 && b == 0x80 &&
-        (c == 0x8E || c == 0x8F || c == 0xA8 || c == 0xA9))
-      return 3;
+    if (a == 0xE2 && b == 0x80 && (c == 0x8E || c == 0x8F || c == 0xA8 || c == 0xA9)) return 3;
     return 0;
   }
   bool ident_start(size_t p) const {
@@ -174,9 +188,12 @@ class Lexer {
     tok_col_ = col_;
     unsigned char c = peek();
     switch (c) {
-      case ' ': case '\t': case '\n': case '\r': case '\v': case '\f':
-        bump();
-        return;
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+      case '\v':
+      case '\f': bump(); return;
       case '(': open('(', Delimiter::Parenthesis); return;
       case '[': open('[', Delimiter::Bracket); return;
       case '{': open('{', Delimiter::Brace); return;
@@ -312,9 +329,10 @@ class Lexer {
       return fail(cat({"found invalid character; only `#` is allowed in raw string delimitation: ",
                        src_.substr(pos_, 1)}));
     if (hashes > 255)
-      return fail(cat({"too many `#` symbols: raw strings may be delimited by up to 255 `#` "
-                       "symbols, but found ",
-                       std::to_string(hashes)}));
+      return fail(
+          cat({"too many `#` symbols: raw strings may be delimited by up to 255 `#` "
+               "symbols, but found ",
+               std::to_string(hashes)}));
     bump();
     while (!eof()) {
       unsigned char c = peek();
@@ -351,8 +369,7 @@ class Lexer {
 
   // A lifetime or label (`'a`), or a character literal (`'a'`, `'\n'`).
   void quote() {
-    bool can_be_lifetime =
-        peek(2) != '\'' && (ident_start(pos_ + 1) || is_digit(peek(1)));
+    bool can_be_lifetime = peek(2) != '\'' && (ident_start(pos_ + 1) || is_digit(peek(1)));
     if (!can_be_lifetime) {
       bump();
       if (!single_quoted()) return fail("unterminated character literal");

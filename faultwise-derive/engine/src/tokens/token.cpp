@@ -107,9 +107,7 @@ std::string TokenTree::literal_source() const {
   return text;
 }
 
-void extend(TokenStream& a, const TokenStream& b) {
-  a.insert(a.end(), b.begin(), b.end());
-}
+void extend(TokenStream& a, const TokenStream& b) { a.insert(a.end(), b.begin(), b.end()); }
 
 void extend(TokenStream& a, TokenStream&& b) {
   if (a.empty()) {
@@ -196,14 +194,9 @@ struct Printer {
         if (t.raw) out += "r#";
         out += t.text;
         break;
-      case TokenTree::Kind::Punct:
-        out += t.text;
-        break;
-      case TokenTree::Kind::Literal:
-        out += t.literal_source();
-        break;
-      case TokenTree::Kind::Group:
-        break;
+      case TokenTree::Kind::Punct: out += t.text; break;
+      case TokenTree::Kind::Literal: out += t.literal_source(); break;
+      case TokenTree::Kind::Group: break;
     }
     tag(t.span);
     glue_next = t.kind == TokenTree::Kind::Punct && t.spacing == Spacing::Joint;

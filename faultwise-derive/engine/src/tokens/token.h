@@ -25,9 +25,7 @@ struct Span {
   // A span with the location of `this` and the name resolution of `other`.
   constexpr Span resolved_at(Span other) const { return Span{loc, other.ctx}; }
 
-  friend constexpr bool operator==(Span a, Span b) {
-    return a.loc == b.loc && a.ctx == b.ctx;
-  }
+  friend constexpr bool operator==(Span a, Span b) { return a.loc == b.loc && a.ctx == b.ctx; }
 };
 
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
@@ -48,13 +46,13 @@ struct TokenTree {
   // Ident: its text without `r#`; Punct: one character; Literal: source
   // text (Source), the unescaped value (StringValue) or decimal digits.
   std::string text;
-  Span span;  // for a group: the span of the whole group
-  bool raw = false;                          // Ident only
-  Spacing spacing = Spacing::Alone;          // Punct only
-  LitForm lit_form = LitForm::Source;        // Literal only
-  Delimiter delimiter = Delimiter::None;     // Group only
-  Span span_open, span_close;                // Group only (input side)
-  TokenStream stream;                        // Group only
+  Span span;                              // for a group: the span of the whole group
+  bool raw = false;                       // Ident only
+  Spacing spacing = Spacing::Alone;       // Punct only
+  LitForm lit_form = LitForm::Source;     // Literal only
+  Delimiter delimiter = Delimiter::None;  // Group only
+  Span span_open, span_close;             // Group only (input side)
+  TokenStream stream;                     // Group only
 
   TokenTree() = default;
   // Copying and freeing walk nested groups with a work list: a tree as deep
@@ -72,12 +70,8 @@ struct TokenTree {
   static TokenTree unsuffixed(std::uint64_t value, Span span);
   static TokenTree group(Delimiter d, TokenStream stream, Span span);
 
-  bool is_ident(std::string_view t) const {
-    return kind == Kind::Ident && !raw && text == t;
-  }
-  bool is_punct(char c) const {
-    return kind == Kind::Punct && text.size() == 1 && text[0] == c;
-  }
+  bool is_ident(std::string_view t) const { return kind == Kind::Ident && !raw && text == t; }
+  bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
 
   // The literal's source text as the host would print it.
   std::string literal_source() const;

@@ -7,12 +7,12 @@
 // An input starting with kRawRecords is not source text: the bytes after it
 // are handed over as records and text unchecked, so the boundary's own
 // refusals of malformed records are fuzzed too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -12,7 +12,8 @@ namespace {
 uint8_t delimiter_code(Delimiter d) {
   static_assert(static_cast<int>(Delimiter::Parenthesis) == FW_PARENTHESIS &&
                 static_cast<int>(Delimiter::Brace) == FW_BRACE &&
-                static_cast<int>(Delimiter::Bracket) == FW_BRACKET && static_cast<int>(Delimiter::None) == FW_NONE);
+                static_cast<int>(Delimiter::Bracket) == FW_BRACKET &&
+                static_cast<int>(Delimiter::None) == FW_NONE);
   return static_cast<uint8_t>(d);
 }
 
@@ -116,7 +117,8 @@ std::string check_output(const fw_output& out, const Expect& expect) {
   for (size_t i = 0; i < out.token_count; ++i) {
     const fw_token& t = out.tokens[i];
     std::string at = "record " + std::to_string(i) + ": ";
-    if (t.span_loc >= expect.span_count || t.span_ctx >= expect.span_count) return at + "span id out of range";
+    if (t.span_loc >= expect.span_count || t.span_ctx >= expect.span_count)
+      return at + "span id out of range";
     if (static_cast<uint64_t>(t.text_start) + t.text_len > out.text_len)
       return at + "text out of range";
     std::string_view s(t.text_len ? out.text + t.text_start : "", t.text_len);
@@ -138,7 +140,8 @@ std::string check_output(const fw_output& out, const Expect& expect) {
         // The characters `Punct::new` takes.
         if (t.detail > 1 || s.size() != 1 ||
             (expect.token_text &&
-             (s[0] == '\0' || std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(s[0]) == std::string_view::npos)))
+             (s[0] == '\0' ||
+              std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(s[0]) == std::string_view::npos)))
           return at + "bad punctuation";
         break;
       case FW_LITERAL:

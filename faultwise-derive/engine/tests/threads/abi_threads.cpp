@@ -91,8 +91,10 @@ bool load(const std::vector<std::string>& paths, std::vector<Input>& inputs) {
     std::string source((std::istreambuf_iterator<char>(is)), {});
     Input in;
     in.name = f.string();
-    if (!is.good() && !is.eof()) return std::fprintf(stderr, "cannot read %s\n", in.name.c_str()), false;
-    if (!fw::testing::lex_records(source, in.records)) continue;  // not Rust tokens: nothing to call
+    if (!is.good() && !is.eof())
+      return std::fprintf(stderr, "cannot read %s\n", in.name.c_str()), false;
+    if (!fw::testing::lex_records(source, in.records))
+      continue;  // not Rust tokens: nothing to call
     inputs.push_back(std::move(in));
   }
   if (inputs.empty()) return std::fprintf(stderr, "no inputs\n"), false;
@@ -158,7 +160,8 @@ int run(int argc, char** argv) {
   // Every thread on its own input at each step.
   failures += in_threads([&](int t) {
     int f = 0;
-    for (size_t k = 0; k < inputs.size() * kRounds; ++k) f += check(inputs[(t + k) % inputs.size()], t);
+    for (size_t k = 0; k < inputs.size() * kRounds; ++k)
+      f += check(inputs[(t + k) % inputs.size()], t);
     return f;
   });
 
@@ -170,16 +173,18 @@ int run(int argc, char** argv) {
     std::FILE* child = popen(command.c_str(), "r");
     std::string theirs;
     char chunk[4096];
-    for (size_t n; child && (n = std::fread(chunk, 1, sizeof chunk, child)) > 0;) theirs.append(chunk, n);
+    for (size_t n; child && (n = std::fread(chunk, 1, sizeof chunk, child)) > 0;)
+      theirs.append(chunk, n);
     int status = child ? pclose(child) : -1;
     if (status != 0 || theirs != mine) {
-      std::fprintf(stderr, "process %d expanded differently (status %d):\n%s", p + 1, status, theirs.c_str());
+      std::fprintf(stderr, "process %d expanded differently (status %d):\n%s", p + 1, status,
+                   theirs.c_str());
       ++failures;
     }
   }
 
-  std::printf("%zu inputs, %d threads x %d rounds, 2 processes: %s\n", inputs.size(), kThreads, kRounds,
-              failures ? "DIFFERENCES" : "all equal");
+  std::printf("%zu inputs, %d threads x %d rounds, 2 processes: %s\n", inputs.size(), kThreads,
+              kRounds, failures ? "DIFFERENCES" : "all equal");
   return failures ? 1 : 0;
 }
 
