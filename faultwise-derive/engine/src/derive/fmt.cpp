@@ -17,6 +17,7 @@
 #include "derive/scan_expr.h"
 #include "syntax/parse.h"
 #include "tokens/buffer.h"
+#include "tokens/unicode.h"
 
 namespace fw {
 
@@ -24,17 +25,6 @@ namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The byte length of the non-ASCII white space (U+0085, U+200E, U+200F,
-// U+2028, U+2029) at the start of `s`, or 0.
-std::size_t unicode_space_at(std::string_view s) {
-  auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-  if (byte(0) == 0xC2 && byte(1) == 0x85) return 2;
-  if (byte(0) == 0xE2 && byte(1) == 0x80 &&
-      (byte(2) == 0x8E || byte(2) == 0x8F || byte(2) == 0xA8 || byte(2) == 0xA9))
-    return 3;
-  return 0;
-}
 
 // Identifier characters as the lexer reads them: ASCII letters, digits and
 // `_`, and every non-ASCII character but white space. A name the compiler

@@ -7,6 +7,8 @@
 
 #include <initializer_list>
 
+#include "tokens/unicode.h"
+
 namespace fw {
 
 namespace {
@@ -153,13 +155,9 @@ class Lexer {
     }
   }
 
-  // Length of a non-ASCII whitespace character at `p` (U+0085, U+200E,
-  // U+200F, U+2028, U+2029), or 0.
+  // Length of a non-ASCII whitespace character at `p`, or 0.
   size_t unicode_space(size_t p) const {
-    unsigned char a = at(p), b = at(p + 1), c = at(p + 2);
-    if (a == 0xC2 && b == 0x85) return 2;
-    if (a == 0xE2 && b == 0x80 && (c == 0x8E || c == 0x8F || c == 0xA8 || c == 0xA9)) return 3;
-    return 0;
+    return p < src_.size() ? unicode_space_at(src_.substr(p)) : 0;
   }
   bool ident_start(size_t p) const {
     unsigned char c = at(p);
