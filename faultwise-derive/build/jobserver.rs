@@ -10,11 +10,8 @@
 use std::fs::File;
 use std::io::{self, Read, Write};
 use std::path::PathBuf;
-use std::process::{Command, Output, Stdio};
-use std::sync::atomic::{AtomicBool, Ordering};
-use std::sync::mpsc;
-use std::sync::Arc;
-use std::thread;
+use std::process::{Child, Command, ExitStatus, Stdio};
+use std::thread::{self, JoinHandle};
 use std::time::Duration;
 
 #[derive(Debug, PartialEq)]
@@ -26,10 +23,14 @@ pub enum Auth {
 /// The jobserver named in a `MAKEFLAGS`-style value: the last
 /// `--jobserver-auth=` (or the older `--jobserver-fds=`) wins, as in make.
 pub fn parse_makeflags(flags: &str) -> Option<Auth> {
-    let value = flags
-        .split_whitespace()
-        .filter_map(|word| word.strip_prefix("--jobserver-auth=").or_else(|| word.strip_prefix("--jobserver-fds=")))
-        .next_back()?;
+    let mut value = None;
+    for word in flags.split_whitespace() {
+        let auth = word.strip_prefix("--jobserver-auth=").or(word.strip_prefix("--jobserver-fds="));
+        if auth.is_some() {
+            value = auth;
+        }
+    }
+    let value = value?;
     if let Some(path) = value.strip_prefix("fifo:") {
         return Some(Auth::Fifo(PathBuf::from(path)));
     }
@@ -41,7 +42,7 @@ pub struct Client {
     read: File,
     write: File,
     /// `read` is this client's own non-blocking description of the pipe, so
-    /// that a wait for a slot can be given up when it is no longer needed.
+    /// that asking for a slot never waits.
     own_reader: bool,
 }
 
@@ -112,28 +113,44 @@ impl Client {
 
     #[cfg(not(unix))]
     fn inherited(_read: i32, _write: i32) -> io::Result<Client> {
-        Err(io::Error::new(io::ErrorKind::Unsupported, "file-descriptor jobservers exist only on Unix"))
+        // File-descriptor jobservers exist only on Unix.
+        Err(io::ErrorKind::Unsupported.into())
     }
 
-    /// Takes one slot, waiting until one is free; `None` once `cancel` is set
-    /// while waiting on a non-blocking pipe.
-    fn acquire(&self, cancel: &AtomicBool) -> io::Result<Option<u8>> {
-        let mut byte = [0u8];
-        loop {
-            match (&self.read).read(&mut byte) {
-                Ok(1) => return Ok(Some(byte[0])),
-                Ok(_) => return Err(io::Error::new(io::ErrorKind::UnexpectedEof, "the jobserver closed")),
-                Err(e) if e.kind() == io::ErrorKind::Interrupted => {}
-                // Our own reader, or a pipe that make (4.3 and later) made
-                // non-blocking: poll.
-                Err(e) if e.kind() == io::ErrorKind::WouldBlock => {
-                    if cancel.load(Ordering::Relaxed) {
-                        return Ok(None);
-                    }
-                    thread::sleep(Duration::from_millis(5));
-                }
-                Err(e) => return Err(e),
+    /// Takes one slot if one is free now. A blocking reader cannot be asked
+    /// that, so on the first ask a thread starts waiting on the pipe (in
+    /// `waiter`), and later asks look whether it got a byte.
+    fn try_acquire(&self, waiter: &mut Option<JoinHandle<io::Result<Option<u8>>>>) -> io::Result<Option<u8>> {
+        if self.own_reader {
+            return read_byte(&self.read, false);
+        }
+        match waiter.take() {
+            Some(thread) if thread.is_finished() => thread.join().unwrap_or(Ok(None)),
+            Some(thread) => {
+                *waiter = Some(thread);
+                Ok(None)
             }
+            None => {
+                let read = self.read.try_clone()?;
+                *waiter = Some(thread::spawn(move || read_byte(&read, true)));
+                Ok(None)
+            }
+        }
+    }
+
+    /// Ends a wait for a slot nobody needs now. A blocking read cannot be
+    /// interrupted, so the waiter is lent one byte, and what it reads stands
+    /// for the loan: the pipe then holds exactly what it held before,
+    /// whichever byte the waiter got.
+    fn retire(&self, waiter: Option<JoinHandle<io::Result<Option<u8>>>>) {
+        let Some(thread) = waiter else { return };
+        if thread.is_finished() {
+            if let Ok(Ok(Some(token))) = thread.join() {
+                self.release(token);
+            }
+        } else {
+            self.release(b'+');
+            let _ = thread.join();
         }
     }
 
@@ -152,130 +169,114 @@ fn check_pipe(fd: i32) -> io::Result<()> {
     if pipe {
         Ok(())
     } else {
-        Err(io::Error::new(io::ErrorKind::NotFound, format!("jobserver fd {fd} is not an open pipe")))
+        Err(io::ErrorKind::NotFound.into())
     }
 }
 
-enum Event {
-    Token(io::Result<Option<u8>>),
-    Done(usize, io::Result<Output>),
+/// One byte from the pipe; `None` when none is there and `wait` is false. A
+/// pipe that make (4.3 and later) made non-blocking is polled when waiting.
+fn read_byte(mut pipe: &File, wait: bool) -> io::Result<Option<u8>> {
+    let mut byte = [0u8];
+    loop {
+        match pipe.read(&mut byte) {
+            Ok(1) => return Ok(Some(byte[0])),
+            // The jobserver closed.
+            Ok(_) => return Err(io::ErrorKind::UnexpectedEof.into()),
+            Err(e) if e.kind() == io::ErrorKind::Interrupted => {}
+            Err(e) if e.kind() == io::ErrorKind::WouldBlock && wait => thread::sleep(POLL),
+            Err(e) if e.kind() == io::ErrorKind::WouldBlock => return Ok(None),
+            Err(e) => return Err(e),
+        }
+    }
 }
 
-/// Runs every command with its output captured, at most `limit` at once and,
-/// with a jobserver, only as many as it grants besides the implicit slot.
-/// The results are in the order of `commands`.
-pub fn run_commands(commands: Vec<Command>, limit: usize, client: Option<Arc<Client>>) -> Vec<io::Result<Output>> {
+/// How often the running commands and a wanted slot are looked at. A compile
+/// takes seconds, so this adds nothing noticeable, and polling needs no
+/// thread per command.
+const POLL: Duration = Duration::from_millis(2);
+
+/// Runs every command, at most `limit` at once and, with a jobserver, only
+/// as many as it grants besides the implicit slot. The commands' output goes
+/// where the caller sent it (a file: a pipe nobody reads would fill and
+/// stall the command). The results are in the order of `commands`.
+pub fn run_commands(commands: &mut [Command], limit: usize, client: Option<&Client>) -> Vec<io::Result<ExitStatus>> {
     let total = commands.len();
     let limit = limit.max(1);
-    let (events, inbox) = mpsc::channel::<Event>();
-
-    // Reading a slot blocks, so a helper thread reads one byte per request
-    // while the compilers that have started run on.
-    let cancel = Arc::new(AtomicBool::new(false));
-    let mut requests = client.as_ref().map(|client| {
-        let (request, wanted) = mpsc::channel::<()>();
-        let client = Arc::clone(client);
-        let events = events.clone();
-        let cancel = Arc::clone(&cancel);
-        thread::spawn(move || {
-            while wanted.recv().is_ok() {
-                if events.send(Event::Token(client.acquire(&cancel))).is_err() {
-                    break;
-                }
-            }
-        });
-        request
-    });
-
-    let mut results: Vec<Option<io::Result<Output>>> = (0..total).map(|_| None).collect();
-    let mut pending = commands.into_iter().enumerate();
-    let mut waiting = total;
-    let mut running = 0;
+    let mut results = Vec::with_capacity(total);
+    for _ in 0..total {
+        results.push(None);
+    }
+    let mut running: Vec<(usize, Child)> = Vec::new();
     let mut tokens: Vec<u8> = Vec::new();
-    let mut asked = false; // a request the helper has not answered
-    let mut next = pending.next();
-    while waiting > 0 {
+    let mut waiter = None;
+    // A broken jobserver: go on with the slots held.
+    let mut broken = false;
+    let mut next = 0;
+    let mut finished = 0;
+    while finished < total {
         // Without a jobserver every slot up to the limit is free.
         let slots = if client.is_some() { 1 + tokens.len() } else { limit };
-        while running < limit.min(slots) {
-            let Some((index, mut command)) = next.take() else { break };
-            next = pending.next();
-            let child = command.stdin(Stdio::null()).stdout(Stdio::piped()).stderr(Stdio::piped()).spawn();
-            match child {
-                Ok(child) => {
-                    running += 1;
-                    let events = events.clone();
-                    thread::spawn(move || {
-                        let _ = events.send(Event::Done(index, child.wait_with_output()));
-                    });
-                }
+        while next < total && running.len() < limit.min(slots) {
+            match commands[next].stdin(Stdio::null()).spawn() {
+                Ok(child) => running.push((next, child)),
                 Err(e) => {
-                    results[index] = Some(Err(e));
-                    waiting -= 1;
+                    results[next] = Some(Err(e));
+                    finished += 1;
                 }
             }
+            next += 1;
         }
-        if let Some(request) = &requests {
-            // Every slot held is busy and more commands wait: ask for one more.
-            let held = 1 + tokens.len();
-            if next.is_some() && !asked && running < limit && running == held {
-                asked = request.send(()).is_ok();
-            }
-        }
-        if waiting == 0 {
-            break;
-        }
-        match inbox.recv().expect("a sender lives while commands run") {
-            Event::Token(token) => {
-                asked = false;
-                match (token, &client) {
-                    (Ok(Some(token)), Some(client)) if next.is_none() => client.release(token),
-                    (Ok(Some(token)), _) => tokens.push(token),
-                    // A broken jobserver: go on with the slots held.
-                    (Ok(None) | Err(_), _) => drop(requests.take()),
+        if let Some(client) = client {
+            if next < total && !broken && running.len() < limit && running.len() == slots {
+                // Every slot held is busy and more commands wait: ask for one more.
+                match client.try_acquire(&mut waiter) {
+                    Ok(Some(token)) => {
+                        tokens.push(token);
+                        continue;
+                    }
+                    Ok(None) => {}
+                    Err(_) => broken = true,
                 }
-            }
-            Event::Done(index, output) => {
-                results[index] = Some(output);
-                waiting -= 1;
-                running -= 1;
+            } else if next == total {
                 // Once every command has started, slots beyond those running
                 // go back at once.
-                if let (Some(client), None) = (&client, &next) {
-                    while 1 + tokens.len() > running {
-                        let Some(token) = tokens.pop() else { break };
-                        client.release(token);
-                    }
+                client.retire(waiter.take());
+                while 1 + tokens.len() > running.len().max(1) {
+                    let Some(token) = tokens.pop() else { break };
+                    client.release(token);
                 }
             }
+        }
+
+        let before = finished;
+        let mut i = 0;
+        while i < running.len() {
+            let status = match running[i].1.try_wait() {
+                Ok(None) => {
+                    i += 1;
+                    continue;
+                }
+                Ok(Some(status)) => Ok(status),
+                Err(e) => Err(e),
+            };
+            let (index, _) = running.swap_remove(i);
+            results[index] = Some(status);
+            finished += 1;
+        }
+        if finished == before && finished < total {
+            thread::sleep(POLL);
         }
     }
 
-    if let Some(client) = &client {
-        for token in tokens.drain(..) {
+    if let Some(client) = client {
+        client.retire(waiter);
+        for token in tokens {
             client.release(token);
         }
-        // The helper may still be waiting for a slot nobody needs now. Its
-        // own non-blocking reader gives up when told; a blocking read cannot
-        // be interrupted, so it is lent one byte, and what it reads stands
-        // for the loan: the pipe then holds exactly what it held before,
-        // whichever byte the helper got.
-        if asked {
-            let lent = !client.own_reader;
-            if lent {
-                client.release(b'+');
-            } else {
-                cancel.store(true, Ordering::Relaxed);
-            }
-            while let Ok(event) = inbox.recv() {
-                if let Event::Token(token) = event {
-                    if let (Ok(Some(token)), false) = (token, lent) {
-                        client.release(token);
-                    }
-                    break;
-                }
-            }
-        }
     }
-    results.into_iter().map(|r| r.expect("every command has a result")).collect()
+    let mut statuses = Vec::with_capacity(total);
+    for result in results {
+        statuses.push(result.expect("every command has a result"));
+    }
+    statuses
 }

@@ -6,7 +6,7 @@
 //! lookup, never from the process environment directly, so a test can build
 //! the command lines for any target on any machine.
 
-use std::ffi::OsString;
+use std::ffi::{OsStr, OsString};
 use std::path::Path;
 
 /// What the build script knows about what it builds for. A proc-macro is
@@ -97,15 +97,19 @@ impl Toolchain {
     /// Chooses the tools for `target` from the settings `var` returns (a value
     /// for a name from [`var_names`]) and the engine's include directory.
     pub fn new(target: &Target, var: &dyn Fn(&str) -> Option<String>, include_dir: &Path) -> Toolchain {
-        let setting = |name: &str| var_names(name, target).iter().find_map(|n| var(n));
+        let setting = |name: &str| {
+            let names = var_names(name, target);
+            names.iter().find_map(|n| var(n))
+        };
         let flavor = if target.is_msvc() { Flavor::Msvc } else { Flavor::Gnu };
 
         let default_cxx = if flavor == Flavor::Msvc { "cl.exe" } else { "c++" };
         let compiler = split_command(setting("CXX").as_deref(), default_cxx);
         // The compiler itself may follow a wrapper (`sccache clang-cl`).
-        let clang_cl = std::iter::once(compiler.program.as_str())
-            .chain(compiler.args.iter().filter_map(|a| a.to_str()))
-            .any(|word| program_stem(word).contains("clang-cl"));
+        let mut clang_cl = program_stem(compiler.program.as_ref()).contains("clang-cl");
+        for arg in &compiler.args {
+            clang_cl |= program_stem(arg).contains("clang-cl");
+        }
 
         let default_ar = match flavor {
             Flavor::Gnu => "ar",
@@ -145,7 +149,9 @@ impl Toolchain {
         flags.push(include_dir.as_os_str().to_owned());
         // The user's flags come after ours so that they win (CXXFLAGS=-O2, -g)...
         if let Some(user) = setting("CXXFLAGS") {
-            flags.extend(user.split_whitespace().map(OsString::from));
+            for flag in user.split_whitespace() {
+                flags.push(flag.into());
+            }
         }
         // ...except link-time optimisation: its objects hold compiler IR that
         // rustc's linker cannot read, so the proc-macro would not link.
@@ -169,15 +175,22 @@ impl Toolchain {
     /// Compiles `source` to `object`.
     pub fn compile(&self, source: &Path, object: &Path) -> CommandLine {
         let mut line = self.compiler.clone();
-        line.args.extend(self.flags.iter().cloned());
+        for flag in &self.flags {
+            line.args.push(flag.clone());
+        }
         match self.flavor {
             Flavor::Gnu => {
-                line.args.extend(["-c".into(), source.as_os_str().to_owned(), "-o".into(), object.into()]);
+                line.args.push("-c".into());
+                line.args.push(source.into());
+                line.args.push("-o".into());
+                line.args.push(object.into());
             }
             Flavor::Msvc => {
                 let mut out = OsString::from("/Fo");
                 out.push(object);
-                line.args.extend(["/c".into(), source.as_os_str().to_owned(), out]);
+                line.args.push("/c".into());
+                line.args.push(source.into());
+                line.args.push(out);
             }
         }
         line
@@ -189,11 +202,15 @@ impl Toolchain {
         if is_lib_exe(&self.archiver.program) {
             let mut out = OsString::from("/OUT:");
             out.push(library);
-            line.args.extend(["/nologo".into(), out]);
+            line.args.push("/nologo".into());
+            line.args.push(out);
         } else {
-            line.args.extend(["crs".into(), library.into()]);
+            line.args.push("crs".into());
+            line.args.push(library.into());
         }
-        line.args.extend(objects.iter().map(|o| o.as_ref().as_os_str().to_owned()));
+        for object in objects {
+            line.args.push(object.as_ref().into());
+        }
         line
     }
 
@@ -291,14 +308,18 @@ fn split_command(value: Option<&str>, default: &str) -> CommandLine {
     }
     let mut words = value.split_whitespace();
     let program = words.next().unwrap_or(default).to_string();
-    CommandLine { program, args: words.map(OsString::from).collect() }
+    let mut args = Vec::new();
+    for word in words {
+        args.push(word.into());
+    }
+    CommandLine { program, args }
 }
 
-fn program_stem(program: &str) -> String {
+fn program_stem(program: &OsStr) -> String {
     Path::new(program).file_stem().map(|s| s.to_string_lossy().to_ascii_lowercase()).unwrap_or_default()
 }
 
 /// `lib.exe` and `llvm-lib` take `/OUT:`; every other archiver is an `ar`.
 fn is_lib_exe(program: &str) -> bool {
-    matches!(program_stem(program).as_str(), "lib" | "llvm-lib")
+    matches!(program_stem(program.as_ref()).as_str(), "lib" | "llvm-lib")
 }

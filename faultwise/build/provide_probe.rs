@@ -8,7 +8,7 @@
 use std::env;
 use std::fs;
 use std::path::PathBuf;
-use std::process::{Command, Stdio};
+use std::process::{Child, Command, Stdio};
 
 const PROBE: &str = r#"
 #![feature(error_generic_member_access)]
@@ -20,29 +20,25 @@ pub fn backtrace_of(error: &dyn core::error::Error) -> Option<&i32> {
 }
 "#;
 
+// The derive's build script calls `start` and `finish` itself.
+#[allow(dead_code)]
 pub(crate) fn emit_provide_cfg() {
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
-    println!("cargo:rustc-check-cfg=cfg(faultwise_provide)");
-    if provide_compiles() {
-        println!("cargo:rustc-cfg=faultwise_provide");
-    }
+    finish(start());
 }
 
-fn provide_compiles() -> bool {
-    let Some(out_dir) = env::var_os("OUT_DIR").map(PathBuf::from) else {
-        return false;
-    };
+/// Starts the probe's rustc; [`finish`] waits for it and prints the cfg.
+/// The derive's build script compiles the engine in between.
+pub(crate) fn start() -> Option<Child> {
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR")?);
     let probe = out_dir.join("provide_probe.rs");
-    if fs::write(&probe, PROBE).is_err() {
-        return false;
-    }
+    fs::write(&probe, PROBE).ok()?;
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
     let mut cmd = Command::new(rustc);
     cmd.args(["--edition=2021", "--crate-type=lib", "--emit=metadata", "--crate-name=faultwise_provide_probe"])
         .arg("--out-dir")
         .arg(&out_dir)
         .arg(&probe)
+        .stdin(Stdio::null())
         .stdout(Stdio::null())
         .stderr(Stdio::null());
     if let Ok(target) = env::var("TARGET") {
@@ -50,7 +46,20 @@ fn provide_compiles() -> bool {
     }
     // The flags the real build gets (for example -Zallow-features) decide too.
     if let Ok(flags) = env::var("CARGO_ENCODED_RUSTFLAGS") {
-        cmd.args(flags.split('\x1f').filter(|f| !f.is_empty()));
+        for flag in flags.split('\x1f') {
+            if !flag.is_empty() {
+                cmd.arg(flag);
+            }
+        }
     }
-    cmd.status().is_ok_and(|status| status.success())
+    cmd.spawn().ok()
+}
+
+pub(crate) fn finish(probe: Option<Child>) {
+    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
+    println!("cargo:rustc-check-cfg=cfg(faultwise_provide)");
+    if probe.and_then(|mut child| child.wait().ok()).is_some_and(|status| status.success()) {
+        println!("cargo:rustc-cfg=faultwise_provide");
+    }
 }

@@ -15,7 +15,6 @@ use std::fs;
 use std::io::{Read, Write};
 use std::path::{Path, PathBuf};
 use std::process::Command;
-use std::sync::Arc;
 use std::time::{Duration, Instant};
 
 use jobserver::{parse_makeflags, run_commands, Auth, Client};
@@ -349,10 +348,10 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
         } else {
             (open(&Auth::Fifo(fifo.path.clone())).unwrap(), None)
         };
-        let (commands, log) = logged_commands(fifo.path.parent().unwrap(), 6);
+        let (mut commands, log) = logged_commands(fifo.path.parent().unwrap(), 6);
         let started = Instant::now();
-        let results = run_commands(commands, limit, Some(Arc::new(client)));
-        assert!(results.iter().all(|r| r.as_ref().is_ok_and(|o| o.status.success())));
+        let results = run_commands(&mut commands, limit, Some(&client));
+        assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
         let most = most_at_once(&log);
         let allowed = limit.min(tokens + 1);
         assert!(most <= allowed, "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: {most} ran at once");
@@ -375,9 +374,9 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
 #[test]
 fn without_a_jobserver_the_limit_decides() {
     let dir = scratch("no-jobserver");
-    let (commands, log) = logged_commands(&dir, 4);
-    let results = run_commands(commands, 2, None);
+    let (mut commands, log) = logged_commands(&dir, 4);
+    let results = run_commands(&mut commands, 2, None);
     assert_eq!(results.len(), 4);
-    assert!(results.iter().all(|r| r.as_ref().is_ok_and(|o| o.status.success())));
+    assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
     assert_eq!(most_at_once(&log), 2);
 }
