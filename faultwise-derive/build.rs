@@ -48,8 +48,7 @@ const NOT_IN_PROC_MACRO: &[&str] = &["tokens/lexer.cpp"];
 const MAX_UNITY_UNITS: usize = 11;
 
 fn main() {
-    // The probe runs rustc (a few tenths of a second) while the engine's
-    // compilers run.
+    // The probe's rustc runs while the engine's compilers do.
     let provide = provide_probe::start();
     println!("cargo:rerun-if-changed=build");
 
