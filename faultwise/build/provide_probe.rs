@@ -34,7 +34,10 @@ pub(crate) fn start() -> Option<Child> {
     fs::write(&probe, PROBE).ok()?;
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
     let mut cmd = Command::new(rustc);
-    cmd.args(["--edition=2021", "--crate-type=lib", "--emit=metadata", "--crate-name=faultwise_provide_probe"])
+    cmd.arg("--edition=2021")
+        .arg("--crate-type=lib")
+        .arg("--emit=metadata")
+        .arg("--crate-name=faultwise_provide_probe")
         .arg("--out-dir")
         .arg(&out_dir)
         .arg(&probe)
