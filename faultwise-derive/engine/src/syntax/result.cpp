@@ -6,6 +6,15 @@ namespace fw {
 
 void internal_error(const std::string& what) { throw std::logic_error(what); }
 
+void result_misuse(const ErrorReport* error) {
+  if (error) internal_error("Result::value() on an error: " + error->text());
+  internal_error("Result::error() on a value");
+}
+
+ErrorReport* report_to_heap(ErrorReport&& error) { return new ErrorReport(std::move(error)); }
+
+void free_report(ErrorReport* error) { delete error; }
+
 ErrorReport ErrorReport::at(Span span, std::string text) {
   return across(span, span, std::move(text));
 }
