@@ -8,9 +8,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "builder/quote.h"
@@ -66,6 +64,22 @@ Trait trait_of_spec(std::string_view spec) {
 
 IdentUnraw make_ident(std::string text, Span span) {
   return IdentUnraw(Ident{std::move(text), false, span});
+}
+
+// Sets of names as plain vectors searched in line: a format string names a
+// handful, and a tree or hash container costs more to compile than to walk.
+bool contains(const std::vector<IdentUnraw>& names, const IdentUnraw& name) {
+  for (const IdentUnraw& n : names)
+    if (n == name) return true;
+  return false;
+}
+// Keeps `names` in order, without duplicates; false when already there.
+bool insert_sorted(std::vector<IdentUnraw>& names, IdentUnraw name) {
+  std::size_t at = 0;
+  while (at < names.size() && names[at] < name) ++at;
+  if (at < names.size() && names[at] == name) return false;
+  names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
+  return true;
 }
 
 // `spec` (from its `:`, without the `}`) with each width and precision
@@ -153,7 +167,7 @@ Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
     if (peek_name_eq(input)) {
       FW_ASSIGN(IdentUnraw name, IdentUnraw::parse(input));
       input.bump();  // `=`
-      args.explicit_names.insert(std::move(name));
+      insert_sorted(args.explicit_names, std::move(name));
     } else {
       start = input.fork();
     }
@@ -177,7 +191,7 @@ Result<FmtArguments> fallback_explicit_named_args(ParseStream& input) {
         FW_ASSIGN(IdentUnraw name, IdentUnraw::parse(ahead));
         ahead.bump();  // `=`
         input.advance_to(ahead);
-        args.explicit_names.insert(std::move(name));
+        insert_sorted(args.explicit_names, std::move(name));
         continue;
       }
     }
@@ -241,10 +255,8 @@ class ShorthandRewrite {
     Box<Buffer> args_buf = Buffer::from_stream(display.args);
     ParseStream args_input = ParseStream::top(*args_buf);
     explicit_args_ = explicit_named_args(args_input);
-    for (std::uint32_t i = 0; i < fields.size(); ++i) {
-      positions_.emplace(fields[i].member, i);
-      if (!fields[i].member.is_named()) all_named_ = false;
-    }
+    for (const Field& field : fields)
+      if (!field.member.is_named()) all_named_ = false;
   }
   ShorthandRewrite(const ShorthandRewrite&) = delete;
   ShorthandRewrite& operator=(const ShorthandRewrite&) = delete;
@@ -320,13 +332,12 @@ class ShorthandRewrite {
     if (bare) as_display_ = true;
     if (member.equals_text("self") && trait == Trait::Display) displays_self_ = true;
 
-    auto found = positions_.find(member);
-    if (found == positions_.end()) {
+    std::uint32_t position = 0;
+    if (!position_of(member, position)) {
       out_ += member.display();
       FW_TRY(copy_spec_with_counts());
       return true;
     }
-    const std::uint32_t position = found->second;
     field_traits_.emplace(position, trait);
 
     const char* prefix = bare ? "__display" : trait == Trait::Pointer ? "__pointer" : "__field";
@@ -339,6 +350,17 @@ class ShorthandRewrite {
     });
     FW_TRY(copy_spec_with_counts());
     return true;
+  }
+
+  // The position of the first field that is `member`.
+  bool position_of(const MemberUnraw& member, std::uint32_t& position) const {
+    for (std::uint32_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].member == member) {
+        position = i;
+        return true;
+      }
+    }
+    return false;
   }
 
   ErrorReport ambiguous() const {
@@ -362,7 +384,7 @@ class ShorthandRewrite {
       return true;
     }
     IdentUnraw ident = make_ident(std::string(text), span_);
-    explicit_name = explicit_args_.explicit_names.count(ident) != 0;
+    explicit_name = contains(explicit_args_.explicit_names, ident);
     member = MemberUnraw::named(std::move(ident));
     return true;
   }
@@ -378,9 +400,10 @@ class ShorthandRewrite {
     } else {
       local += std::to_string(member.index());
     }
-    while (explicit_args_.explicit_names.count(make_ident(local, span_)) != 0) local = "_" + local;
+    while (contains(explicit_args_.explicit_names, make_ident(local, span_))) local = "_" + local;
     IdentUnraw local_ident = make_ident(local, span_);
-    if (bound_.insert(local_ident).second) {
+    if (!contains(bound_, local_ident)) {
+      bound_.push_back(local_ident);
       // Located at the format string, resolved where fields_pat binds it.
       Ident binding = fields_[position].member.local();
       binding.span = span_.resolved_at(binding.span);
@@ -398,9 +421,9 @@ class ShorthandRewrite {
     if (!read_member(text, member, explicit_name) || explicit_name)
       return std::optional<std::string>();
     if (!member.is_named() && !all_named_ && explicit_args_.first_positional) return ambiguous();
-    auto found = positions_.find(member);
-    if (found == positions_.end()) return std::optional<std::string>();
-    return std::optional<std::string>(bind_local("__count", member, found->second, [](TokenTree b) {
+    std::uint32_t position = 0;
+    if (!position_of(member, position)) return std::optional<std::string>();
+    return std::optional<std::string>(bind_local("__count", member, position, [](TokenTree b) {
       return quote(Span::call_site(), "* BINDING", {{"BINDING", std::move(b)}});
     }));
   }
@@ -427,11 +450,10 @@ class ShorthandRewrite {
   const std::string value_;
   std::string_view rest_;  // what the walk has not read yet, in `value_`
   FmtArguments explicit_args_;
-  std::unordered_map<MemberUnraw, std::uint32_t, MemberUnrawHash> positions_;
   bool all_named_ = true;
 
   std::string out_;
-  std::set<IdentUnraw> bound_;
+  std::vector<IdentUnraw> bound_;
   std::set<std::pair<std::uint32_t, Trait>> field_traits_;
   std::vector<std::pair<Ident, TokenStream>> bindings_;
   bool as_display_ = false;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +16,7 @@
 namespace fw {
 
 struct FmtArguments {
-  std::set<IdentUnraw> explicit_names;
+  std::vector<IdentUnraw> explicit_names;  // in order, without duplicates
   std::optional<TokenStream> first_positional;
 };
 

@@ -7,7 +7,6 @@
 // Buffer::skip, never walked recursively.
 #include "syntax/parse.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -32,7 +31,12 @@ constexpr std::array<std::string_view, 52> RESERVED_WORDS = {
     "self",   "static",   "struct",   "super",   "trait",    "true",  "try",    "type",   "typeof",
     "unsafe", "unsized",  "use",      "virtual", "where",    "while", "yield",
 };
-static_assert(std::is_sorted(RESERVED_WORDS.begin(), RESERVED_WORDS.end()));
+constexpr bool sorted_words() {
+  for (std::size_t i = 1; i < RESERVED_WORDS.size(); ++i)
+    if (!(RESERVED_WORDS[i - 1] < RESERVED_WORDS[i])) return false;
+  return true;
+}
+static_assert(sorted_words());
 
 Status expect_punct(ParseStream& ps, char c) {
   if (!ps.peek_punct(c)) return ps.error_expected_punct(std::string("expected `") + c + "`");
@@ -301,7 +305,17 @@ Status parse_struct_body(ParseStream& ps, DeriveInput& input) {
 }  // namespace
 
 bool is_reserved_word(std::string_view text) {
-  return std::binary_search(RESERVED_WORDS.begin(), RESERVED_WORDS.end(), text);
+  // By hand: <algorithm> costs more to compile than this loop.
+  std::size_t lo = 0, hi = RESERVED_WORDS.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (RESERVED_WORDS[mid] < text) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < RESERVED_WORDS.size() && RESERVED_WORDS[lo] == text;
 }
 
 namespace detail {
