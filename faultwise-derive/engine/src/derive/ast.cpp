@@ -58,12 +58,15 @@ ContainerKind container_kind_of_variant(const VariantNode& variant) {
 Result<Input> Input::from_node(const DeriveInput& item) {
   switch (item.kind) {
     case DeriveInput::Kind::Struct: {
-      FW_ASSIGN(Struct s, Struct::from_node(item));
-      return Input{std::move(s)};
+      Input input;
+      input.is_struct_ = true;
+      FW_ASSIGN(input.struct_, Struct::from_node(item));
+      return input;
     }
     case DeriveInput::Kind::Enum: {
-      FW_ASSIGN(Enum e, Enum::from_node(item));
-      return Input{std::move(e)};
+      Input input;
+      FW_ASSIGN(input.enum_, Enum::from_node(item));
+      return input;
     }
     case DeriveInput::Kind::Union: break;
   }

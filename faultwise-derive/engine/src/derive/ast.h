@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 #include "derive/attr.h"
@@ -73,16 +72,21 @@ struct Enum {
   static Result<Enum> from_node(const DeriveInput& item);
 };
 
-// Exactly one of Struct or Enum.
-struct Input {
-  std::variant<Struct, Enum> v;
-
+// Exactly one of Struct or Enum: the other stays empty. Not std::variant,
+// which costs every unit far more code than a flag.
+class Input {
+ public:
   static Result<Input> from_node(const DeriveInput& item);
-  bool is_struct() const { return v.index() == 0; }
-  Struct& as_struct() { return std::get<0>(v); }
-  Enum& as_enum() { return std::get<1>(v); }
-  const Struct& as_struct() const { return std::get<0>(v); }
-  const Enum& as_enum() const { return std::get<1>(v); }
+  bool is_struct() const { return is_struct_; }
+  Struct& as_struct() { return struct_; }
+  Enum& as_enum() { return enum_; }
+  const Struct& as_struct() const { return struct_; }
+  const Enum& as_enum() const { return enum_; }
+
+ private:
+  bool is_struct_ = false;
+  Struct struct_;
+  Enum enum_;
 };
 
 }  // namespace fw
