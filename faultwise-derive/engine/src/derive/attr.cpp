@@ -48,7 +48,7 @@ bool is_literal_of(const Entry& e, LiteralKind kind) {
 enum class IndexError { None, NotInt, Suffixed, TooLarge };
 
 IndexError read_index(std::string_view text, std::uint32_t& out) {
-  std::optional<IntLiteral> lit = int_literal_value(text);
+  Maybe<IntLiteral> lit = int_literal_value(text);
   if (!lit) return IndexError::NotInt;
   if (!lit->suffix.empty()) return IndexError::Suffixed;
   if (lit->overflow || lit->value > std::numeric_limits<std::uint32_t>::max())
@@ -173,7 +173,7 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
   const Entry& literal = unwrap_invisible_literal(input);
 
   if (is_literal_of(literal, LiteralKind::Str)) {
-    std::optional<std::string> value = string_literal_value(literal.text);
+    Maybe<std::string> value = string_literal_value(literal.text);
     if (!value) return input.error("invalid string literal");
     Display display;
     display.attribute = &attr;

@@ -7,7 +7,6 @@
 #include "derive/fmt.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "derive/scan_expr.h"
 #include "syntax/parse.h"
 #include "tokens/buffer.h"
+#include "tokens/maybe.h"
 #include "tokens/unicode.h"
 
 namespace fw {
@@ -112,7 +112,7 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
     std::string_view text = number ? take_int(tail) : take_ident(tail);
     const bool parameter = !tail.empty() && tail[0] == '$';
     if (!parameter && !number) return success();
-    std::optional<std::string> renamed;
+    Maybe<std::string> renamed;
     if (parameter) {
       FW_ASSIGN(renamed, local(text));
     }
@@ -163,7 +163,7 @@ Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
     input.bump();
     if (input.eof()) break;  // trailing comma
 
-    std::optional<ParseStream> start;
+    Maybe<ParseStream> start;
     if (peek_name_eq(input)) {
       FW_ASSIGN(IdentUnraw name, IdentUnraw::parse(input));
       input.bump();  // `=`
@@ -415,15 +415,14 @@ class ShorthandRewrite {
   // A width or precision written `N$` or `name$` that names a field is
   // rewritten like a placeholder, to a local bound to the field's value
   // (the formatting macro wants a `usize`, not a reference to one).
-  Result<std::optional<std::string>> count_local(std::string_view text) {
+  Result<Maybe<std::string>> count_local(std::string_view text) {
     MemberUnraw member;
     bool explicit_name = false;
-    if (!read_member(text, member, explicit_name) || explicit_name)
-      return std::optional<std::string>();
+    if (!read_member(text, member, explicit_name) || explicit_name) return Maybe<std::string>();
     if (!member.is_named() && !all_named_ && explicit_args_.first_positional) return ambiguous();
     std::uint32_t position = 0;
-    if (!position_of(member, position)) return std::optional<std::string>();
-    return std::optional<std::string>(bind_local("__count", member, position, [](TokenTree b) {
+    if (!position_of(member, position)) return Maybe<std::string>();
+    return Maybe<std::string>(bind_local("__count", member, position, [](TokenTree b) {
       return quote(Span::call_site(), "* BINDING", {{"BINDING", std::move(b)}});
     }));
   }

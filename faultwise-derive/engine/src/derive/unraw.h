@@ -82,9 +82,9 @@ class MemberUnraw {
 
  private:
   // A name or an index, not std::variant: a flag compiles to far less.
-  bool named_ = true;  // a default member is a named one, with no name
-  IdentUnraw ident_;          // named
-  std::uint32_t index_ = 0;   // positional
+  bool named_ = true;        // a default member is a named one, with no name
+  IdentUnraw ident_;         // named
+  std::uint32_t index_ = 0;  // positional
   Span index_span_;
 };
 

@@ -424,8 +424,8 @@ Result<WherePredicate> parse_where_predicate(ParseStream& ps) {
   return WherePredicate{ps.since(start)};
 }
 
-Result<std::optional<WhereClause>> parse_where_clause(ParseStream& ps) {
-  if (!ps.peek_ident("where")) return std::optional<WhereClause>();
+Result<Maybe<WhereClause>> parse_where_clause(ParseStream& ps) {
+  if (!ps.peek_ident("where")) return Maybe<WhereClause>();
   const std::uint32_t start = ps.pos();
   WhereClause wc;
   wc.where_span = ps.span();
@@ -442,7 +442,7 @@ Result<std::optional<WhereClause>> parse_where_clause(ParseStream& ps) {
     ps.bump();
   }
   wc.range = ps.since(start);
-  return std::optional<WhereClause>(std::move(wc));
+  return Maybe<WhereClause>(std::move(wc));
 }
 
 Result<DeriveInput> parse_derive_input(const Buffer& buf) {

@@ -101,8 +101,8 @@ Status parse_path_into(ParseStream& ps, PathStyle style, Path& path);
 Status parse_path_segments(ParseStream& ps, PathStyle style, Path& path);
 // `<Q as Trait>::rest` or `<Q>::rest` at `<`; fills `qself` and `path`,
 // whose range starts at `start`.
-Status parse_qself_path(ParseStream& ps, PathStyle rest_style, std::optional<QSelf>& qself,
-                        Path& path, std::uint32_t start);
+Status parse_qself_path(ParseStream& ps, PathStyle rest_style, Maybe<QSelf>& qself, Path& path,
+                        std::uint32_t start);
 // `< args >` or `::< args >`, at the `<` or the `::`.
 Status parse_angle_arguments_into(ParseStream& ps, PathArguments& args);
 

@@ -122,17 +122,17 @@ inline Status success() { return Unit{}; }
 #define FW_CONCAT(a, b) FW_CONCAT_INNER(a, b)
 
 // Returns the error of `expr` from the enclosing function.
-#define FW_TRY(expr)                                                    \
-  do {                                                                  \
-    auto&& fw_try_result_ = (expr);                                     \
-    if (!fw_try_result_.ok()) return fw_try_result_.pass_error();       \
+#define FW_TRY(expr)                                              \
+  do {                                                            \
+    auto&& fw_try_result_ = (expr);                               \
+    if (!fw_try_result_.ok()) return fw_try_result_.pass_error(); \
   } while (0)
 
 // `lhs = value of expr`, or returns its error.
 #define FW_ASSIGN(lhs, expr) FW_ASSIGN_IMPL(FW_CONCAT(fw_assign_, __LINE__), lhs, expr)
-#define FW_ASSIGN_IMPL(tmp, lhs, expr)          \
-  auto tmp = (expr);                            \
-  if (!tmp.ok()) return tmp.pass_error();       \
+#define FW_ASSIGN_IMPL(tmp, lhs, expr)    \
+  auto tmp = (expr);                      \
+  if (!tmp.ok()) return tmp.pass_error(); \
   lhs = std::move(tmp.value())
 
 }  // namespace fw
