@@ -70,7 +70,7 @@ Result<Input> Input::from_node(const DeriveInput& item) {
     }
     case DeriveInput::Kind::Union: break;
   }
-  return ErrorReport::spanning(item.range, "union as errors are not supported");
+  return fail_spanning(item.range, "union as errors are not supported");
 }
 
 Result<Struct> Struct::from_node(const DeriveInput& item) {

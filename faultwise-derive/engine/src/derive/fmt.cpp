@@ -363,12 +363,11 @@ class ShorthandRewrite {
     return false;
   }
 
-  ErrorReport ambiguous() const {
-    return ErrorReport::spanning(*explicit_args_.first_positional,
-                                 std::string(
-                                     "ambiguous reference to positional arguments by number in a ") +
-                                     container_kind_text(kind_) +
-                                     "; change this to a named argument");
+  PassedError ambiguous() const {
+    return fail_spanning(*explicit_args_.first_positional,
+                         std::string(
+                             "ambiguous reference to positional arguments by number in a ") +
+                             container_kind_text(kind_) + "; change this to a named argument");
   }
 
   // The member a placeholder or a count names: a number (false when out of

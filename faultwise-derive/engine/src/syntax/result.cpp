@@ -15,6 +15,24 @@ ErrorReport* report_to_heap(ErrorReport&& error) { return new ErrorReport(std::m
 
 void free_report(ErrorReport* error) { delete error; }
 
+PassedError pass(ErrorReport&& report) { return PassedError{report_to_heap(std::move(report))}; }
+
+PassedError fail_at(Span span, std::string_view text) {
+  return pass(ErrorReport::at(span, std::string(text)));
+}
+
+PassedError fail_across(Span first, Span last, std::string_view text) {
+  return pass(ErrorReport::across(first, last, std::string(text)));
+}
+
+PassedError fail_spanning(const Range& node, std::string_view text) {
+  return pass(ErrorReport::spanning(node, std::string(text)));
+}
+
+PassedError fail_spanning(const TokenStream& node, std::string_view text) {
+  return pass(ErrorReport::spanning(node, std::string(text)));
+}
+
 ErrorReport ErrorReport::at(Span span, std::string text) {
   return across(span, span, std::move(text));
 }

@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,10 +54,20 @@ struct Unit {};
 ErrorReport* report_to_heap(ErrorReport&& error);
 void free_report(ErrorReport* error);
 
-// What FW_TRY returns: the error taken from one result for the next.
-struct PassedError {
+// An error on its way into a Result: what FW_TRY takes from one result for
+// the next, or a report made where it is returned (ParseStream::error). It
+// owns its report until the Result made from it in the same return
+// statement takes it, and has no destructor, so such a return needs no
+// cleanup code.
+struct [[nodiscard]] PassedError {
   ErrorReport* report;
 };
+PassedError pass(ErrorReport&& report);
+// ErrorReport::at, across and spanning, made where they are returned.
+PassedError fail_at(Span span, std::string_view text);
+PassedError fail_across(Span first, Span last, std::string_view text);
+PassedError fail_spanning(const Range& node, std::string_view text);
+PassedError fail_spanning(const TokenStream& node, std::string_view text);
 
 // A value or one error. Not std::variant, nor an error held by value: each
 // instance is a few lines the compiler expands once per type, which keeps
