@@ -110,9 +110,9 @@ class [[nodiscard]] Result {
     if (!error_) result_misuse(nullptr);
     return *error_;
   }
-  // The error, given up to the caller's result.
-  PassedError pass_error() {
-    if (!error_) result_misuse(nullptr);
+  // The error, given up to the caller's result (none on a value); it
+  // cannot throw, so FW_TRY and FW_ASSIGN need no cleanup for it.
+  PassedError take_error() noexcept {
     ErrorReport* report = error_;
     error_ = nullptr;
     return PassedError{report};
@@ -132,18 +132,20 @@ inline Status success() { return Unit{}; }
 #define FW_CONCAT_INNER(a, b) a##b
 #define FW_CONCAT(a, b) FW_CONCAT_INNER(a, b)
 
-// Returns the error of `expr` from the enclosing function.
-#define FW_TRY(expr)                                              \
-  do {                                                            \
-    auto&& fw_try_result_ = (expr);                               \
-    if (!fw_try_result_.ok()) return fw_try_result_.pass_error(); \
+// Returns the error of `expr` from the enclosing function. The result is a
+// temporary that ends with the test, and taking its error cannot throw, so
+// no cleanup code is needed for it.
+#define FW_TRY(expr)                                                                 \
+  do {                                                                               \
+    if (::fw::PassedError fw_try_error_ = (expr).take_error(); fw_try_error_.report) \
+      return fw_try_error_;                                                          \
   } while (0)
 
 // `lhs = value of expr`, or returns its error.
 #define FW_ASSIGN(lhs, expr) FW_ASSIGN_IMPL(FW_CONCAT(fw_assign_, __LINE__), lhs, expr)
 #define FW_ASSIGN_IMPL(tmp, lhs, expr)    \
   auto tmp = (expr);                      \
-  if (!tmp.ok()) return tmp.pass_error(); \
+  if (!tmp.ok()) return tmp.take_error(); \
   lhs = std::move(tmp.value())
 
 }  // namespace fw
