@@ -340,14 +340,13 @@ class ShorthandRewrite {
     }
     field_traits_.emplace(position, trait);
 
-    const char* prefix = bare ? "__display" : trait == Trait::Pointer ? "__pointer" : "__field";
-    out_ += bind_local(prefix, member, position, [&](TokenTree b) {
-      if (bare) return quote(span_, "BINDING . as_display ( )", {{"BINDING", std::move(b)}});
-      if (trait == Trait::Pointer)
-        return quote(Span::call_site(), ":: faultwise :: __private :: Var ( BINDING )",
-                     {{"BINDING", std::move(b)}});
-      return TokenStream{std::move(b)};
-    });
+    if (bare) {
+      out_ += bind_local("__display", member, position, Wrap::AsDisplay);
+    } else if (trait == Trait::Pointer) {
+      out_ += bind_local("__pointer", member, position, Wrap::Var);
+    } else {
+      out_ += bind_local("__field", member, position, Wrap::None);
+    }
     FW_TRY(copy_spec_with_counts());
     return true;
   }
@@ -388,12 +387,27 @@ class ShorthandRewrite {
     return true;
   }
 
+  // What the local is bound to: the field's local as it is, `.as_display()`
+  // of it, `Var(it)` for a pointer, `*it` for a count.
+  enum class Wrap { None, AsDisplay, Var, Deref };
+  TokenStream wrap_binding(Wrap wrap, TokenTree b) const {
+    switch (wrap) {
+      case Wrap::None: break;
+      case Wrap::AsDisplay:
+        return quote(span_, "BINDING . as_display ( )", {{"BINDING", std::move(b)}});
+      case Wrap::Var:
+        return quote(Span::call_site(), ":: faultwise :: __private :: Var ( BINDING )",
+                     {{"BINDING", std::move(b)}});
+      case Wrap::Deref: return quote(Span::call_site(), "* BINDING", {{"BINDING", std::move(b)}});
+    }
+    return TokenStream{std::move(b)};
+  }
+
   // Binds a fresh local (`prefix` and the member, one more `_` in front
-  // while an explicit argument has that name) to `wrap(field's local)`,
-  // once per name, and returns its text.
-  template <class Wrap>
+  // while an explicit argument has that name) to the field's local as
+  // `wrap` says, once per name, and returns its text.
   std::string bind_local(std::string local, const MemberUnraw& member, std::uint32_t position,
-                         Wrap&& wrap) {
+                         Wrap wrap) {
     if (member.is_named()) {
       local += "_" + member.ident().bare();
     } else {
@@ -401,12 +415,11 @@ class ShorthandRewrite {
     }
     while (contains(explicit_args_.explicit_names, make_ident(local, span_))) local = "_" + local;
     IdentUnraw local_ident = make_ident(local, span_);
-    if (!contains(bound_, local_ident)) {
-      bound_.push_back(local_ident);
+    if (insert_sorted(bound_, local_ident)) {
       // Located at the format string, resolved where fields_pat binds it.
       Ident binding = fields_[position].member.local();
       binding.span = span_.resolved_at(binding.span);
-      bindings_.emplace_back(local_ident.to_local(), wrap(binding.token()));
+      bindings_.emplace_back(local_ident.to_local(), wrap_binding(wrap, binding.token()));
     }
     return local;
   }
@@ -421,9 +434,7 @@ class ShorthandRewrite {
     if (!member.is_named() && !all_named_ && explicit_args_.first_positional) return ambiguous();
     std::uint32_t position = 0;
     if (!position_of(member, position)) return Maybe<std::string>();
-    return Maybe<std::string>(bind_local("__count", member, position, [](TokenTree b) {
-      return quote(Span::call_site(), "* BINDING", {{"BINDING", std::move(b)}});
-    }));
+    return Maybe<std::string>(bind_local("__count", member, position, Wrap::Deref));
   }
 
   // Copies the spec at the start of `rest_` (up to its `}`) to the output
@@ -451,7 +462,7 @@ class ShorthandRewrite {
   bool all_named_ = true;
 
   std::string out_;
-  std::vector<IdentUnraw> bound_;
+  std::vector<IdentUnraw> bound_;  // the locals bound so far, in order
   std::set<std::pair<std::uint32_t, Trait>> field_traits_;
   std::vector<std::pair<Ident, TokenStream>> bindings_;
   bool as_display_ = false;
