@@ -348,6 +348,21 @@ bool peek_segment_ident(const ParseStream& ps) {
   return e.text == "self" || e.text == "Self" || e.text == "super" || e.text == "crate";
 }
 
+Status parse_list(ParseStream& ps, ListEnd end, ElemParser elem) {
+  auto at_end = [&] { return end == ListEnd::Angle ? ps.peek_punct('>') : ps.eof(); };
+  while (!at_end()) {
+    FW_TRY(elem(ps));
+    if (ps.peek_punct(',')) {
+      ps.bump();
+    } else if (!at_end()) {
+      return ps.error_expected_punct(end == ListEnd::Angle ? "expected `,` or `>`"
+                                                           : "expected `,`");
+    }
+  }
+  if (end == ListEnd::Angle) ps.bump();
+  return success();
+}
+
 Result<Ident> parse_plain_ident(ParseStream& ps) {
   const Entry& e = ps.peek();
   if (e.kind != Entry::Kind::Ident) return ps.error("expected identifier");
