@@ -51,7 +51,7 @@ bool is_single_ident(const ParseStream& c, std::string_view word) {
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`. With
 // `look_into_group`, an invisible group holding a visibility (or nothing)
 // counts as one; its contents are not searched further.
-Result<Range> parse_visibility(ParseStream& ps, bool look_into_group = true) {
+Status parse_visibility(ParseStream& ps, Range& vis, bool look_into_group = true) {
   const std::uint32_t start = ps.pos();
   if (ps.peek_ident("pub")) {
     ps.bump();
@@ -72,11 +72,12 @@ Result<Range> parse_visibility(ParseStream& ps, bool look_into_group = true) {
   } else if (look_into_group && ps.peek_group(Delimiter::None)) {
     ParseStream c = ps.group_contents();
     if (c.eof() || c.peek_ident("pub")) {
-      auto inner = parse_visibility(c, false);
-      if (inner.ok() && c.eof()) ps.bump();
+      Range inner;
+      if (parse_visibility(c, inner, false).ok() && c.eof()) ps.bump();
     }
   }
-  return ps.since(start);
+  vis = ps.since(start);
+  return success();
 }
 
 // The path, arguments or value inside `#[...]`.
@@ -125,18 +126,17 @@ Status parse_meta(ParseStream& c, Attribute& attr) {
   return c.expect_end();
 }
 
-Result<Attribute> parse_attribute(ParseStream& ps) {
+Status parse_attribute(ParseStream& ps, Attribute& attr) {
   const std::uint32_t start = ps.pos();
   ps.bump();  // `#`
   ParseStream c = ps.group_contents();
   // `#[$meta]` from a macro arrives as one invisible group.
   if (c.peek_group(Delimiter::None) && ps.buffer().skip(c.pos()) == c.end_pos())
     c = c.group_contents();
-  Attribute attr;
   FW_TRY(parse_meta(c, attr));
   ps.bump();
   attr.range = ps.since(start);
-  return attr;
+  return success();
 }
 
 // `= default` of a const parameter: a block, an identifier, a literal
@@ -157,9 +157,8 @@ Status parse_const_default(ParseStream& ps) {
   return ps.error("expected a literal, an identifier or a block");
 }
 
-Result<GenericParam> parse_generic_param(ParseStream& ps) {
+Status parse_generic_param(ParseStream& ps, GenericParam& param) {
   const std::uint32_t start = ps.pos();
-  GenericParam param;
   FW_TRY(parse_outer_attrs(ps));
   const std::uint32_t name = ps.pos();
   if (peek_lifetime(ps)) {
@@ -207,7 +206,7 @@ Result<GenericParam> parse_generic_param(ParseStream& ps) {
   }
   if (param.default_value.buf == nullptr) param.default_value = ps.since(ps.pos());
   param.range = ps.since(start);
-  return param;
+  return success();
 }
 
 Status parse_named_field(ParseStream& c, FieldNode& field) {
@@ -218,9 +217,8 @@ Status parse_named_field(ParseStream& c, FieldNode& field) {
 }
 
 // The fields inside a brace or parenthesis group, at the group.
-Result<FieldList> parse_fields(ParseStream& ps) {
+Status parse_fields(ParseStream& ps, FieldList& fields) {
   const std::uint32_t start = ps.pos();
-  FieldList fields;
   const bool named = ps.peek_group(Delimiter::Brace);
   fields.kind = named ? FieldList::Kind::Named : FieldList::Kind::Unnamed;
   ParseStream contents = ps.group_contents();
@@ -228,7 +226,7 @@ Result<FieldList> parse_fields(ParseStream& ps) {
     const std::uint32_t field_start = c.pos();
     FieldNode field;
     FW_ASSIGN(field.attrs, parse_outer_attrs(c));
-    FW_ASSIGN(field.vis, parse_visibility(c));
+    FW_TRY(parse_visibility(c, field.vis));
     if (named) {
       FW_TRY(parse_named_field(c, field));
     } else {
@@ -240,7 +238,7 @@ Result<FieldList> parse_fields(ParseStream& ps) {
   }));
   ps.bump();
   fields.range = ps.since(start);
-  return fields;
+  return success();
 }
 
 FieldList unit_fields(const ParseStream& ps) {
@@ -250,18 +248,18 @@ FieldList unit_fields(const ParseStream& ps) {
   return fields;
 }
 
-Result<std::vector<VariantNode>> parse_variants(ParseStream& ps) {
-  std::vector<VariantNode> variants;
+Status parse_variants(ParseStream& ps, std::vector<VariantNode>& variants) {
   ParseStream contents = ps.group_contents();
   FW_TRY(detail::parse_list(contents, detail::ListEnd::Group, [&](ParseStream& c) -> Status {
     const std::uint32_t start = c.pos();
     VariantNode v;
     FW_ASSIGN(v.attrs, parse_outer_attrs(c));
     // Rust rejects a visibility here only after expansion; read and drop it.
-    FW_TRY(parse_visibility(c));
+    Range vis;
+    FW_TRY(parse_visibility(c, vis));
     FW_ASSIGN(v.ident, detail::parse_plain_ident(c));
     if (c.peek_group(Delimiter::Brace) || c.peek_group(Delimiter::Parenthesis)) {
-      FW_ASSIGN(v.fields, parse_fields(c));
+      FW_TRY(parse_fields(c, v.fields));
     } else {
       v.fields = unit_fields(c);
     }
@@ -279,18 +277,18 @@ Result<std::vector<VariantNode>> parse_variants(ParseStream& ps) {
     return success();
   }));
   ps.bump();
-  return variants;
+  return success();
 }
 
 Status parse_struct_body(ParseStream& ps, DeriveInput& input) {
   if (ps.peek_group(Delimiter::Parenthesis)) {
-    FW_ASSIGN(input.fields, parse_fields(ps));
+    FW_TRY(parse_fields(ps, input.fields));
     FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
     return expect_punct(ps, ';');
   }
   FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
   if (ps.peek_group(Delimiter::Brace)) {
-    FW_ASSIGN(input.fields, parse_fields(ps));
+    FW_TRY(parse_fields(ps, input.fields));
     return success();
   }
   if (ps.peek_punct(';')) {
@@ -399,7 +397,8 @@ Result<std::vector<Attribute>> parse_outer_attrs(ParseStream& ps) {
   while (ps.peek_punct('#')) {
     const Entry& next = ps.peek_nth(1);
     if (next.kind != Entry::Kind::Open || next.delimiter != Delimiter::Bracket) break;
-    FW_ASSIGN(Attribute attr, parse_attribute(ps));
+    Attribute attr;
+    FW_TRY(parse_attribute(ps, attr));
     attrs.push_back(std::move(attr));
   }
   return attrs;
@@ -411,7 +410,8 @@ Result<Generics> parse_generics(ParseStream& ps) {
   if (ps.peek_punct('<')) {
     ps.bump();
     FW_TRY(detail::parse_list(ps, detail::ListEnd::Angle, [&](ParseStream& c) -> Status {
-      FW_ASSIGN(GenericParam param, parse_generic_param(c));
+      GenericParam param;
+      FW_TRY(parse_generic_param(c, param));
       generics.params.push_back(std::move(param));
       return success();
     }));
@@ -465,7 +465,7 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   DeriveInput input;
   input.buf = &buf;
   FW_ASSIGN(input.attrs, parse_outer_attrs(ps));
-  FW_ASSIGN(input.vis, parse_visibility(ps));
+  FW_TRY(parse_visibility(ps, input.vis));
   if (ps.peek_ident("struct")) {
     input.kind = DeriveInput::Kind::Struct;
   } else if (ps.peek_ident("enum")) {
@@ -485,9 +485,9 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
     FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
     if (!ps.peek_group(Delimiter::Brace)) return ps.error("expected `{`");
     if (input.kind == DeriveInput::Kind::Enum) {
-      FW_ASSIGN(input.variants, parse_variants(ps));
+      FW_TRY(parse_variants(ps, input.variants));
     } else {
-      FW_ASSIGN(input.fields, parse_fields(ps));
+      FW_TRY(parse_fields(ps, input.fields));
     }
   }
   FW_TRY(ps.expect_end());
