@@ -35,11 +35,11 @@ struct Field {
   const Type* ty = nullptr;
   bool contains_generic = false;
 
-  static Result<Field> from_node(std::uint32_t position, const FieldNode& node,
-                                 const ParamsInScope& scope, const Buffer& buf);
-  static Result<std::vector<Field>> multiple_from_node(const FieldList& fields,
-                                                       const ParamsInScope& scope,
-                                                       const Buffer& buf);
+  // These fill `out`, a fresh value, and return a Status.
+  static Status from_node(std::uint32_t position, const FieldNode& node, const ParamsInScope& scope,
+                          const Buffer& buf, Field& out);
+  static Status multiple_from_node(const FieldList& fields, const ParamsInScope& scope,
+                                   const Buffer& buf, std::vector<Field>& out);
 };
 
 struct Variant {
@@ -48,8 +48,8 @@ struct Variant {
   Ident ident;
   std::vector<Field> fields;
 
-  static Result<Variant> from_node(const VariantNode& node, const ParamsInScope& scope,
-                                   const Buffer& buf);
+  static Status from_node(const VariantNode& node, const ParamsInScope& scope, const Buffer& buf,
+                          Variant& out);
 };
 
 struct Struct {
