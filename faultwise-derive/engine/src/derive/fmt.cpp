@@ -66,6 +66,13 @@ IdentUnraw make_ident(std::string text, Span span) {
   return IdentUnraw(Ident{std::move(text), false, span});
 }
 
+// Sets `flag` and succeeds: the walk's steps say through a flag whether
+// they went on.
+Status done(bool& flag, bool value) {
+  flag = value;
+  return success();
+}
+
 // Sets of names as plain vectors searched in line: a format string names a
 // handful, and a tree or hash container costs more to compile than to walk.
 bool contains(const std::vector<IdentUnraw>& names, const IdentUnraw& name) {
@@ -84,10 +91,10 @@ bool insert_sorted(std::vector<IdentUnraw>& names, IdentUnraw name) {
 
 // `spec` (from its `:`, without the `}`) with each width and precision
 // written as a parameter (`N$`, `name$`) replaced by what `local(text)`
-// gives for it, when it gives something. The grammar is the formatting
+// gives for it (`local(text, renamed)`), when it gives something. The grammar is the formatting
 // macro's: [[fill]align][sign]['#']['0'][width]['.' precision][type].
 template <class Local>
-Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
+Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
   auto at = [&](std::size_t k) { return k < spec.size() ? spec[k] : '\0'; };
   auto is_align = [](char c) { return c == '<' || c == '^' || c == '>'; };
   std::size_t i = 1;
@@ -102,7 +109,7 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
   if (at(i) == '+' || at(i) == '-') ++i;
   if (at(i) == '#') ++i;
   if (at(i) == '0' && at(i + 1) != '$') ++i;
-  std::string out(spec.substr(0, i));
+  out.assign(spec.data(), i);
   // A count: a parameter is rewritten, a literal number copied; anything
   // else (the type) is left in place.
   auto count = [&]() -> Status {
@@ -114,7 +121,7 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
     if (!parameter && !number) return success();
     Maybe<std::string> renamed;
     if (parameter) {
-      FW_ASSIGN(renamed, local(text));
+      FW_TRY(local(text, renamed));
     }
     out += renamed ? *renamed : std::string(text);
     i += text.size();
@@ -136,7 +143,7 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
     }
   }
   out += spec.substr(i);
-  return out;
+  return success();
 }
 
 }  // namespace
@@ -261,14 +268,16 @@ class ShorthandRewrite {
   ShorthandRewrite(const ShorthandRewrite&) = delete;
   ShorthandRewrite& operator=(const ShorthandRewrite&) = delete;
 
-  // Walks the whole string; false when it stops at a placeholder cut short,
-  // which the formatting macro reports on the string as written.
-  Result<bool> walk() {
+  // Walks the whole string; `complete` is false when it stops at a
+  // placeholder cut short, which the formatting macro reports on the
+  // string as written.
+  Status walk(bool& complete) {
     for (;;) {
       std::size_t brace = rest_.find('{');
       if (brace == std::string_view::npos) {
         out_ += rest_;
-        return true;
+        complete = true;
+        return success();
       }
       out_ += rest_.substr(0, brace + 1);
       rest_.remove_prefix(brace + 1);
@@ -277,9 +286,16 @@ class ShorthandRewrite {
         rest_.remove_prefix(1);
         continue;
       }
-      if (rest_.empty()) return false;
-      FW_ASSIGN(bool read, placeholder());
-      if (!read) return false;
+      if (rest_.empty()) {
+        complete = false;
+        return success();
+      }
+      bool read = false;
+      FW_TRY(placeholder(read));
+      if (!read) {
+        complete = false;
+        return success();
+      }
     }
   }
 
@@ -294,38 +310,38 @@ class ShorthandRewrite {
 
  private:
   // What follows a `{`: an index or a name, or anything else, which is
-  // copied as it comes.
-  Result<bool> placeholder() {
+  // copied as it comes; `read` is false when the placeholder is cut short.
+  Status placeholder(bool& read) {
     MemberUnraw member;
     bool explicit_name = false;
     if (is_ascii_digit(rest_[0])) {
       std::string_view digits = take_int(rest_);
       if (!all_named_ && explicit_args_.first_positional) return ambiguous();
-      if (!read_member(digits, member, explicit_name)) return false;
+      if (!read_member(digits, member, explicit_name)) return done(read, false);
     } else if (starts_ident(rest_)) {
-      if (rest_.starts_with("r#")) return true;
+      if (rest_.starts_with("r#")) return done(read, true);
       std::string_view name = take_ident(rest_);
       if (name == "_") {
         out_ += '_';
-        return true;
+        return done(read, true);
       }
       read_member(name, member, explicit_name);
       if (explicit_name) {
         out_ += name;
         FW_TRY(copy_spec_with_counts());
-        return true;
+        return done(read, true);
       }
     } else {
-      return true;
+      return done(read, true);
     }
-    return member_placeholder(member);
+    return member_placeholder(member, read);
   }
 
   // A placeholder naming `member`, up to its `}`: a field's becomes a local
   // bound to that field, wrapped as its spec needs; any other name stays.
-  Result<bool> member_placeholder(const MemberUnraw& member) {
+  Status member_placeholder(const MemberUnraw& member, bool& read) {
     std::size_t close = rest_.find('}');
-    if (close == std::string_view::npos) return false;
+    if (close == std::string_view::npos) return done(read, false);
     std::string_view spec = rest_.substr(0, close);
     Trait trait = trait_of_spec(spec);
     bool bare = spec.empty();
@@ -336,7 +352,7 @@ class ShorthandRewrite {
     if (!position_of(member, position)) {
       out_ += member.display();
       FW_TRY(copy_spec_with_counts());
-      return true;
+      return done(read, true);
     }
     field_traits_.emplace(position, trait);
 
@@ -348,7 +364,7 @@ class ShorthandRewrite {
       out_ += bind_local("__field", member, position, Wrap::None);
     }
     FW_TRY(copy_spec_with_counts());
-    return true;
+    return done(read, true);
   }
 
   // The position of the first field that is `member`.
@@ -427,14 +443,15 @@ class ShorthandRewrite {
   // A width or precision written `N$` or `name$` that names a field is
   // rewritten like a placeholder, to a local bound to the field's value
   // (the formatting macro wants a `usize`, not a reference to one).
-  Result<Maybe<std::string>> count_local(std::string_view text) {
+  Status count_local(std::string_view text, Maybe<std::string>& renamed) {
     MemberUnraw member;
     bool explicit_name = false;
-    if (!read_member(text, member, explicit_name) || explicit_name) return Maybe<std::string>();
+    if (!read_member(text, member, explicit_name) || explicit_name) return success();
     if (!member.is_named() && !all_named_ && explicit_args_.first_positional) return ambiguous();
     std::uint32_t position = 0;
-    if (!position_of(member, position)) return Maybe<std::string>();
-    return Maybe<std::string>(bind_local("__count", member, position, Wrap::Deref));
+    if (!position_of(member, position)) return success();
+    renamed = bind_local("__count", member, position, Wrap::Deref);
+    return success();
   }
 
   // Copies the spec at the start of `rest_` (up to its `}`) to the output
@@ -446,8 +463,11 @@ class ShorthandRewrite {
     const std::string_view spec = rest_.substr(0, close);
     if (spec.find('$') == std::string_view::npos || spec.find('{') != std::string_view::npos)
       return success();
-    FW_ASSIGN(std::string written,
-              rewrite_counts(spec, [this](std::string_view text) { return count_local(text); }));
+    std::string written;
+    FW_TRY(
+        rewrite_counts(spec, written, [this](std::string_view text, Maybe<std::string>& renamed) {
+          return count_local(text, renamed);
+        }));
     out_ += written;
     rest_.remove_prefix(close);
     return success();
@@ -476,7 +496,8 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
   if (display.format_string.value.find_first_of("{}") != std::string::npos)
     display.needs_formatting = true;
   ShorthandRewrite rewrite(display, fields, kind);
-  FW_ASSIGN(bool complete, rewrite.walk());
+  bool complete = false;
+  FW_TRY(rewrite.walk(complete));
   if (complete) rewrite.store(display);
   return success();
 }
