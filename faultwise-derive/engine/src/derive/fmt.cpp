@@ -89,10 +89,10 @@ bool insert_sorted(std::vector<IdentUnraw>& names, IdentUnraw name) {
   return true;
 }
 
-// `spec` (from its `:`, without the `}`) with each width and precision
-// written as a parameter (`N$`, `name$`) replaced by what `local(text)`
-// gives for it (`local(text, renamed)`), when it gives something. The grammar is the formatting
-// macro's: [[fill]align][sign]['#']['0'][width]['.' precision][type].
+// `spec` (from its `:`, without the `}`) into `out`, with each width and
+// precision written as a parameter (`N$`, `name$`) replaced by the name
+// `local(text, renamed)` gives for it, when it gives one. The grammar is
+// the formatting macro's: [[fill]align][sign]['#']['0'][width]['.' precision][type].
 template <class Local>
 Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
   auto at = [&](std::size_t k) { return k < spec.size() ? spec[k] : '\0'; };
