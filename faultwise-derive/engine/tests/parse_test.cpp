@@ -929,7 +929,8 @@ TEST(Literal, StringValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    EXPECT_EQ(string_literal_value(c.source), c.value);
+    Maybe<std::string> got = string_literal_value(c.source);
+    EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, c.value);
   }
 }
 
@@ -967,7 +968,7 @@ TEST(Literal, IntValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    std::optional<IntLiteral> r = int_literal_value(c.source);
+    Maybe<IntLiteral> r = int_literal_value(c.source);
     ASSERT_EQ(r.has_value(), c.is_int);
     if (!r) continue;
     EXPECT_EQ(r->overflow, c.overflow);

@@ -14,13 +14,13 @@ namespace {
 // A parsed path holds owned subtrees and is not copyable; a variant's own
 // copy of the enum's `fmt = path` is read again from the same attribute,
 // which parsed once already and so gives the same path.
-Result<Fmt> copy_fmt(const Buffer& buf, const Fmt& fmt) {
+Status copy_fmt(const Buffer& buf, const Fmt& fmt, Maybe<Fmt>& out) {
   ParseStream input = fmt.attribute->args(buf);
   input.bump_n(2);  // `fmt =`
-  Fmt copy;
+  Fmt& copy = out.emplace();
   copy.attribute = fmt.attribute;
   FW_ASSIGN(copy.path, parse_expr_path(input));
-  return copy;
+  return success();
 }
 
 }  // namespace
@@ -58,16 +58,19 @@ ContainerKind container_kind_of_variant(const VariantNode& variant) {
 Result<Input> Input::from_node(const DeriveInput& item) {
   switch (item.kind) {
     case DeriveInput::Kind::Struct: {
-      FW_ASSIGN(Struct s, Struct::from_node(item));
-      return Input{std::move(s)};
+      Input input;
+      input.is_struct_ = true;
+      FW_ASSIGN(input.struct_, Struct::from_node(item));
+      return input;
     }
     case DeriveInput::Kind::Enum: {
-      FW_ASSIGN(Enum e, Enum::from_node(item));
-      return Input{std::move(e)};
+      Input input;
+      FW_ASSIGN(input.enum_, Enum::from_node(item));
+      return input;
     }
     case DeriveInput::Kind::Union: break;
   }
-  return ErrorReport::spanning(item.range, "union as errors are not supported");
+  return fail_spanning(item.range, "union as errors are not supported");
 }
 
 Result<Struct> Struct::from_node(const DeriveInput& item) {
@@ -76,7 +79,7 @@ Result<Struct> Struct::from_node(const DeriveInput& item) {
   s.node = &item;
   FW_ASSIGN(s.attrs, get(buf, item.attrs));
   ParamsInScope scope(item.generics);
-  FW_ASSIGN(s.fields, Field::multiple_from_node(item.fields, scope, buf));
+  FW_TRY(Field::multiple_from_node(item.fields, scope, buf, s.fields));
   if (s.attrs.display) {
     FW_TRY(expand_shorthand(*s.attrs.display, s.fields, container_kind_of_struct(item.fields)));
   }
@@ -93,14 +96,15 @@ Result<Enum> Enum::from_node(const DeriveInput& item) {
   ParamsInScope scope(item.generics);
   e.variants.reserve(item.variants.size());
   for (const VariantNode& node : item.variants) {
-    FW_ASSIGN(Variant variant, Variant::from_node(node, scope, buf));
+    Variant variant;
+    FW_TRY(Variant::from_node(node, scope, buf, variant));
     Attrs& attrs = variant.attrs;
     // A variant with no display setting of its own uses the enum's.
     if (!attrs.display && !attrs.transparent && !attrs.fmt) {
       attrs.display = e.attrs.display;
       attrs.transparent = e.attrs.transparent;
       if (e.attrs.fmt) {
-        FW_ASSIGN(attrs.fmt, copy_fmt(buf, *e.attrs.fmt));
+        FW_TRY(copy_fmt(buf, *e.attrs.fmt, attrs.fmt));
       }
     }
     if (attrs.display) {
@@ -113,39 +117,35 @@ Result<Enum> Enum::from_node(const DeriveInput& item) {
   return e;
 }
 
-Result<Variant> Variant::from_node(const VariantNode& node, const ParamsInScope& scope,
-                                   const Buffer& buf) {
-  Variant v;
+Status Variant::from_node(const VariantNode& node, const ParamsInScope& scope, const Buffer& buf,
+                          Variant& v) {
   v.node = &node;
   FW_ASSIGN(v.attrs, get(buf, node.attrs));
   v.ident = node.ident;
-  FW_ASSIGN(v.fields, Field::multiple_from_node(node.fields, scope, buf));
-  return v;
+  return Field::multiple_from_node(node.fields, scope, buf, v.fields);
 }
 
-Result<std::vector<Field>> Field::multiple_from_node(const FieldList& fields,
-                                                     const ParamsInScope& scope,
-                                                     const Buffer& buf) {
-  std::vector<Field> out;
+Status Field::multiple_from_node(const FieldList& fields, const ParamsInScope& scope,
+                                 const Buffer& buf, std::vector<Field>& out) {
   out.reserve(fields.fields.size());
   std::uint32_t position = 0;
   for (const FieldNode& node : fields.fields) {
-    FW_ASSIGN(Field field, Field::from_node(position++, node, scope, buf));
+    Field field;
+    FW_TRY(Field::from_node(position++, node, scope, buf, field));
     out.push_back(std::move(field));
   }
-  return out;
+  return success();
 }
 
-Result<Field> Field::from_node(std::uint32_t position, const FieldNode& node,
-                               const ParamsInScope& scope, const Buffer& buf) {
-  Field f;
+Status Field::from_node(std::uint32_t position, const FieldNode& node, const ParamsInScope& scope,
+                        const Buffer& buf, Field& f) {
   f.node = &node;
   FW_ASSIGN(f.attrs, get(buf, node.attrs));
   f.member = node.ident ? MemberUnraw::named(IdentUnraw(*node.ident))
                         : MemberUnraw::unnamed(position, Span::call_site());
   f.ty = &node.ty;
   f.contains_generic = scope.intersects(node.ty);
-  return f;
+  return success();
 }
 
 }  // namespace fw

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 #include "derive/attr.h"
@@ -36,11 +35,11 @@ struct Field {
   const Type* ty = nullptr;
   bool contains_generic = false;
 
-  static Result<Field> from_node(std::uint32_t position, const FieldNode& node,
-                                 const ParamsInScope& scope, const Buffer& buf);
-  static Result<std::vector<Field>> multiple_from_node(const FieldList& fields,
-                                                       const ParamsInScope& scope,
-                                                       const Buffer& buf);
+  // These fill `out`, a fresh value, and return a Status.
+  static Status from_node(std::uint32_t position, const FieldNode& node, const ParamsInScope& scope,
+                          const Buffer& buf, Field& out);
+  static Status multiple_from_node(const FieldList& fields, const ParamsInScope& scope,
+                                   const Buffer& buf, std::vector<Field>& out);
 };
 
 struct Variant {
@@ -49,8 +48,8 @@ struct Variant {
   Ident ident;
   std::vector<Field> fields;
 
-  static Result<Variant> from_node(const VariantNode& node, const ParamsInScope& scope,
-                                   const Buffer& buf);
+  static Status from_node(const VariantNode& node, const ParamsInScope& scope, const Buffer& buf,
+                          Variant& out);
 };
 
 struct Struct {
@@ -73,16 +72,21 @@ struct Enum {
   static Result<Enum> from_node(const DeriveInput& item);
 };
 
-// Exactly one of Struct or Enum.
-struct Input {
-  std::variant<Struct, Enum> v;
-
+// Exactly one of Struct or Enum: the other stays empty. Not std::variant,
+// which costs every unit far more code than a flag.
+class Input {
+ public:
   static Result<Input> from_node(const DeriveInput& item);
-  bool is_struct() const { return v.index() == 0; }
-  Struct& as_struct() { return std::get<0>(v); }
-  Enum& as_enum() { return std::get<1>(v); }
-  const Struct& as_struct() const { return std::get<0>(v); }
-  const Enum& as_enum() const { return std::get<1>(v); }
+  bool is_struct() const { return is_struct_; }
+  Struct& as_struct() { return struct_; }
+  Enum& as_enum() { return enum_; }
+  const Struct& as_struct() const { return struct_; }
+  const Enum& as_enum() const { return enum_; }
+
+ private:
+  bool is_struct_ = false;
+  Struct struct_;
+  Enum enum_;
 };
 
 }  // namespace fw

@@ -48,7 +48,7 @@ bool is_literal_of(const Entry& e, LiteralKind kind) {
 enum class IndexError { None, NotInt, Suffixed, TooLarge };
 
 IndexError read_index(std::string_view text, std::uint32_t& out) {
-  std::optional<IntLiteral> lit = int_literal_value(text);
+  Maybe<IntLiteral> lit = int_literal_value(text);
   if (!lit) return IndexError::NotInt;
   if (!lit->suffix.empty()) return IndexError::Suffixed;
   if (lit->overflow || lit->value > std::numeric_limits<std::uint32_t>::max())
@@ -77,9 +77,9 @@ bool split_float_index(std::string_view text, std::uint32_t& first, std::uint32_
 
 Status check_bare(const Attribute& attr) {
   if (attr.meta == Attribute::Meta::List)
-    return ErrorReport::at(attr.list_open_span, "unexpected token in attribute");
+    return fail_at(attr.list_open_span, "unexpected token in attribute");
   if (attr.meta == Attribute::Meta::NameValue)
-    return ErrorReport::at(attr.eq_span, "unexpected token in attribute");
+    return fail_at(attr.eq_span, "unexpected token in attribute");
   return success();
 }
 
@@ -143,16 +143,16 @@ Result<Attrs> get(const Buffer& buf, const std::vector<Attribute>& list) {
       FW_TRY(parse_error_attribute(buf, attrs, attr));
     } else if (attr.path_is("source")) {
       FW_TRY(check_bare(attr));
-      if (attrs.source) return ErrorReport::spanning(attr.range, messages::kDuplicateSource);
+      if (attrs.source) return fail_spanning(attr.range, messages::kDuplicateSource);
       attrs.source = SourceMarker{&attr, name_span(attr)};
     } else if (attr.path_is("backtrace")) {
       FW_TRY(check_bare(attr));
-      if (attrs.backtrace) return ErrorReport::spanning(attr.range, messages::kDuplicateBacktrace);
+      if (attrs.backtrace) return fail_spanning(attr.range, messages::kDuplicateBacktrace);
       attrs.backtrace = &attr;
     } else if (attr.path_is("from")) {
       // `#[from(...)]` and `#[from = ...]` belong to someone else.
       if (attr.meta != Attribute::Meta::Path) continue;
-      if (attrs.from) return ErrorReport::spanning(attr.range, messages::kDuplicateFrom);
+      if (attrs.from) return fail_spanning(attr.range, messages::kDuplicateFrom);
       attrs.from = FromMarker{&attr, name_span(attr)};
     }
   }
@@ -161,19 +161,18 @@ Result<Attrs> get(const Buffer& buf, const std::vector<Attribute>& list) {
 
 Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& attr) {
   if (attr.meta == Attribute::Meta::Path) {
-    return ErrorReport::across(attr.path.segments.front().ident.span,
-                               attr.path.segments.back().ident.span,
-                               "expected attribute arguments in parentheses: #[error(...)]");
+    return fail_across(attr.path.segments.front().ident.span, attr.path.segments.back().ident.span,
+                       "expected attribute arguments in parentheses: #[error(...)]");
   }
   if (attr.meta == Attribute::Meta::NameValue)
-    return ErrorReport::at(attr.eq_span, "expected parentheses: #[error(...)]");
+    return fail_at(attr.eq_span, "expected parentheses: #[error(...)]");
 
   ParseStream input = attr.args(buf);
   const Entry& next = input.peek();
   const Entry& literal = unwrap_invisible_literal(input);
 
   if (is_literal_of(literal, LiteralKind::Str)) {
-    std::optional<std::string> value = string_literal_value(literal.text);
+    Maybe<std::string> value = string_literal_value(literal.text);
     if (!value) return input.error("invalid string literal");
     Display display;
     display.attribute = &attr;
@@ -189,7 +188,7 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
     }
     display.needs_formatting = !display.args.empty();
     if (attrs.display)
-      return ErrorReport::spanning(attr.range, "only one #[error(...)] attribute is allowed");
+      return fail_spanning(attr.range, "only one #[error(...)] attribute is allowed");
     attrs.display = std::move(display);
     return success();
   }
@@ -198,7 +197,7 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
     TransparentMarker marker{&attr, next.span};
     input.bump();
     if (attrs.transparent)
-      return ErrorReport::spanning(attr.range, "duplicate #[error(transparent)] attribute");
+      return fail_spanning(attr.range, "duplicate #[error(transparent)] attribute");
     FW_TRY(input.expect_end());
     attrs.transparent = marker;
     return success();
@@ -211,8 +210,7 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
     Fmt fmt;
     fmt.attribute = &attr;
     FW_ASSIGN(fmt.path, parse_expr_path(input));
-    if (attrs.fmt)
-      return ErrorReport::spanning(attr.range, "duplicate #[error(fmt = ...)] attribute");
+    if (attrs.fmt) return fail_spanning(attr.range, "duplicate #[error(fmt = ...)] attribute");
     FW_TRY(input.expect_end());
     attrs.fmt = std::move(fmt);
     return success();

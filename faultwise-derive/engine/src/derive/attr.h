@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
 #include "syntax/result.h"
+#include "tokens/maybe.h"
 #include "tokens/token.h"
 
 namespace fw {
@@ -74,11 +74,11 @@ struct TransparentMarker {
 };
 
 struct Attrs {
-  std::optional<Display> display;
-  std::optional<Fmt> fmt;
-  std::optional<TransparentMarker> transparent;
-  std::optional<SourceMarker> source;
-  std::optional<FromMarker> from;
+  Maybe<Display> display;
+  Maybe<Fmt> fmt;
+  Maybe<TransparentMarker> transparent;
+  Maybe<SourceMarker> source;
+  Maybe<FromMarker> from;
   const Attribute* backtrace = nullptr;
 };
 

@@ -7,16 +7,14 @@
 #include "derive/fmt.h"
 
 #include <cstdint>
-#include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "builder/quote.h"
 #include "derive/scan_expr.h"
 #include "syntax/parse.h"
 #include "tokens/buffer.h"
+#include "tokens/maybe.h"
 #include "tokens/unicode.h"
 
 namespace fw {
@@ -68,12 +66,35 @@ IdentUnraw make_ident(std::string text, Span span) {
   return IdentUnraw(Ident{std::move(text), false, span});
 }
 
-// `spec` (from its `:`, without the `}`) with each width and precision
-// written as a parameter (`N$`, `name$`) replaced by what `local(text)`
-// gives for it, when it gives something. The grammar is the formatting
-// macro's: [[fill]align][sign]['#']['0'][width]['.' precision][type].
+// Sets `flag` and succeeds: the walk's steps say through a flag whether
+// they went on.
+Status done(bool& flag, bool value) {
+  flag = value;
+  return success();
+}
+
+// Sets of names as plain vectors searched in line: a format string names a
+// handful, and a tree or hash container costs more to compile than to walk.
+bool contains(const std::vector<IdentUnraw>& names, const IdentUnraw& name) {
+  for (const IdentUnraw& n : names)
+    if (n == name) return true;
+  return false;
+}
+// Keeps `names` in order, without duplicates; false when already there.
+bool insert_sorted(std::vector<IdentUnraw>& names, IdentUnraw name) {
+  std::size_t at = 0;
+  while (at < names.size() && names[at] < name) ++at;
+  if (at < names.size() && names[at] == name) return false;
+  names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
+  return true;
+}
+
+// `spec` (from its `:`, without the `}`) into `out`, with each width and
+// precision written as a parameter (`N$`, `name$`) replaced by the name
+// `local(text, renamed)` gives for it, when it gives one. The grammar is
+// the formatting macro's: [[fill]align][sign]['#']['0'][width]['.' precision][type].
 template <class Local>
-Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
+Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
   auto at = [&](std::size_t k) { return k < spec.size() ? spec[k] : '\0'; };
   auto is_align = [](char c) { return c == '<' || c == '^' || c == '>'; };
   std::size_t i = 1;
@@ -88,7 +109,7 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
   if (at(i) == '+' || at(i) == '-') ++i;
   if (at(i) == '#') ++i;
   if (at(i) == '0' && at(i + 1) != '$') ++i;
-  std::string out(spec.substr(0, i));
+  out.assign(spec.data(), i);
   // A count: a parameter is rewritten, a literal number copied; anything
   // else (the type) is left in place.
   auto count = [&]() -> Status {
@@ -98,9 +119,9 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
     std::string_view text = number ? take_int(tail) : take_ident(tail);
     const bool parameter = !tail.empty() && tail[0] == '$';
     if (!parameter && !number) return success();
-    std::optional<std::string> renamed;
+    Maybe<std::string> renamed;
     if (parameter) {
-      FW_ASSIGN(renamed, local(text));
+      FW_TRY(local(text, renamed));
     }
     out += renamed ? *renamed : std::string(text);
     i += text.size();
@@ -122,7 +143,7 @@ Result<std::string> rewrite_counts(std::string_view spec, Local&& local) {
     }
   }
   out += spec.substr(i);
-  return out;
+  return success();
 }
 
 }  // namespace
@@ -149,11 +170,11 @@ Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
     input.bump();
     if (input.eof()) break;  // trailing comma
 
-    std::optional<ParseStream> start;
+    Maybe<ParseStream> start;
     if (peek_name_eq(input)) {
       FW_ASSIGN(IdentUnraw name, IdentUnraw::parse(input));
       input.bump();  // `=`
-      args.explicit_names.insert(std::move(name));
+      insert_sorted(args.explicit_names, std::move(name));
     } else {
       start = input.fork();
     }
@@ -177,7 +198,7 @@ Result<FmtArguments> fallback_explicit_named_args(ParseStream& input) {
         FW_ASSIGN(IdentUnraw name, IdentUnraw::parse(ahead));
         ahead.bump();  // `=`
         input.advance_to(ahead);
-        args.explicit_names.insert(std::move(name));
+        insert_sorted(args.explicit_names, std::move(name));
         continue;
       }
     }
@@ -241,22 +262,22 @@ class ShorthandRewrite {
     Box<Buffer> args_buf = Buffer::from_stream(display.args);
     ParseStream args_input = ParseStream::top(*args_buf);
     explicit_args_ = explicit_named_args(args_input);
-    for (std::uint32_t i = 0; i < fields.size(); ++i) {
-      positions_.emplace(fields[i].member, i);
-      if (!fields[i].member.is_named()) all_named_ = false;
-    }
+    for (const Field& field : fields)
+      if (!field.member.is_named()) all_named_ = false;
   }
   ShorthandRewrite(const ShorthandRewrite&) = delete;
   ShorthandRewrite& operator=(const ShorthandRewrite&) = delete;
 
-  // Walks the whole string; false when it stops at a placeholder cut short,
-  // which the formatting macro reports on the string as written.
-  Result<bool> walk() {
+  // Walks the whole string; `complete` is false when it stops at a
+  // placeholder cut short, which the formatting macro reports on the
+  // string as written.
+  Status walk(bool& complete) {
     for (;;) {
       std::size_t brace = rest_.find('{');
       if (brace == std::string_view::npos) {
         out_ += rest_;
-        return true;
+        complete = true;
+        return success();
       }
       out_ += rest_.substr(0, brace + 1);
       rest_.remove_prefix(brace + 1);
@@ -265,9 +286,16 @@ class ShorthandRewrite {
         rest_.remove_prefix(1);
         continue;
       }
-      if (rest_.empty()) return false;
-      FW_ASSIGN(bool read, placeholder());
-      if (!read) return false;
+      if (rest_.empty()) {
+        complete = false;
+        return success();
+      }
+      bool read = false;
+      FW_TRY(placeholder(read));
+      if (!read) {
+        complete = false;
+        return success();
+      }
     }
   }
 
@@ -282,71 +310,79 @@ class ShorthandRewrite {
 
  private:
   // What follows a `{`: an index or a name, or anything else, which is
-  // copied as it comes.
-  Result<bool> placeholder() {
+  // copied as it comes; `read` is false when the placeholder is cut short.
+  Status placeholder(bool& read) {
     MemberUnraw member;
     bool explicit_name = false;
     if (is_ascii_digit(rest_[0])) {
       std::string_view digits = take_int(rest_);
       if (!all_named_ && explicit_args_.first_positional) return ambiguous();
-      if (!read_member(digits, member, explicit_name)) return false;
+      if (!read_member(digits, member, explicit_name)) return done(read, false);
     } else if (starts_ident(rest_)) {
-      if (rest_.starts_with("r#")) return true;
+      if (rest_.starts_with("r#")) return done(read, true);
       std::string_view name = take_ident(rest_);
       if (name == "_") {
         out_ += '_';
-        return true;
+        return done(read, true);
       }
       read_member(name, member, explicit_name);
       if (explicit_name) {
         out_ += name;
         FW_TRY(copy_spec_with_counts());
-        return true;
+        return done(read, true);
       }
     } else {
-      return true;
+      return done(read, true);
     }
-    return member_placeholder(member);
+    return member_placeholder(member, read);
   }
 
   // A placeholder naming `member`, up to its `}`: a field's becomes a local
   // bound to that field, wrapped as its spec needs; any other name stays.
-  Result<bool> member_placeholder(const MemberUnraw& member) {
+  Status member_placeholder(const MemberUnraw& member, bool& read) {
     std::size_t close = rest_.find('}');
-    if (close == std::string_view::npos) return false;
+    if (close == std::string_view::npos) return done(read, false);
     std::string_view spec = rest_.substr(0, close);
     Trait trait = trait_of_spec(spec);
     bool bare = spec.empty();
     if (bare) as_display_ = true;
     if (member.equals_text("self") && trait == Trait::Display) displays_self_ = true;
 
-    auto found = positions_.find(member);
-    if (found == positions_.end()) {
+    std::uint32_t position = 0;
+    if (!position_of(member, position)) {
       out_ += member.display();
       FW_TRY(copy_spec_with_counts());
-      return true;
+      return done(read, true);
     }
-    const std::uint32_t position = found->second;
     field_traits_.emplace(position, trait);
 
-    const char* prefix = bare ? "__display" : trait == Trait::Pointer ? "__pointer" : "__field";
-    out_ += bind_local(prefix, member, position, [&](TokenTree b) {
-      if (bare) return quote(span_, "BINDING . as_display ( )", {{"BINDING", std::move(b)}});
-      if (trait == Trait::Pointer)
-        return quote(Span::call_site(), ":: faultwise :: __private :: Var ( BINDING )",
-                     {{"BINDING", std::move(b)}});
-      return TokenStream{std::move(b)};
-    });
+    if (bare) {
+      out_ += bind_local("__display", member, position, Wrap::AsDisplay);
+    } else if (trait == Trait::Pointer) {
+      out_ += bind_local("__pointer", member, position, Wrap::Var);
+    } else {
+      out_ += bind_local("__field", member, position, Wrap::None);
+    }
     FW_TRY(copy_spec_with_counts());
-    return true;
+    return done(read, true);
   }
 
-  ErrorReport ambiguous() const {
-    return ErrorReport::spanning(*explicit_args_.first_positional,
-                                 std::string(
-                                     "ambiguous reference to positional arguments by number in a ") +
-                                     container_kind_text(kind_) +
-                                     "; change this to a named argument");
+  // The position of the first field that is `member`.
+  bool position_of(const MemberUnraw& member, std::uint32_t& position) const {
+    for (std::uint32_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].member == member) {
+        position = i;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  PassedError ambiguous() const {
+    return fail_spanning(*explicit_args_.first_positional,
+                         std::string(
+                             "ambiguous reference to positional arguments by number in a ") +
+                             container_kind_text(kind_) + "; change this to a named argument");
   }
 
   // The member a placeholder or a count names: a number (false when out of
@@ -362,29 +398,44 @@ class ShorthandRewrite {
       return true;
     }
     IdentUnraw ident = make_ident(std::string(text), span_);
-    explicit_name = explicit_args_.explicit_names.count(ident) != 0;
+    explicit_name = contains(explicit_args_.explicit_names, ident);
     member = MemberUnraw::named(std::move(ident));
     return true;
   }
 
+  // What the local is bound to: the field's local as it is, `.as_display()`
+  // of it, `Var(it)` for a pointer, `*it` for a count.
+  enum class Wrap { None, AsDisplay, Var, Deref };
+  TokenStream wrap_binding(Wrap wrap, TokenTree b) const {
+    switch (wrap) {
+      case Wrap::None: break;
+      case Wrap::AsDisplay:
+        return quote(span_, "BINDING . as_display ( )", {{"BINDING", std::move(b)}});
+      case Wrap::Var:
+        return quote(Span::call_site(), ":: faultwise :: __private :: Var ( BINDING )",
+                     {{"BINDING", std::move(b)}});
+      case Wrap::Deref: return quote(Span::call_site(), "* BINDING", {{"BINDING", std::move(b)}});
+    }
+    return TokenStream{std::move(b)};
+  }
+
   // Binds a fresh local (`prefix` and the member, one more `_` in front
-  // while an explicit argument has that name) to `wrap(field's local)`,
-  // once per name, and returns its text.
-  template <class Wrap>
+  // while an explicit argument has that name) to the field's local as
+  // `wrap` says, once per name, and returns its text.
   std::string bind_local(std::string local, const MemberUnraw& member, std::uint32_t position,
-                         Wrap&& wrap) {
+                         Wrap wrap) {
     if (member.is_named()) {
       local += "_" + member.ident().bare();
     } else {
       local += std::to_string(member.index());
     }
-    while (explicit_args_.explicit_names.count(make_ident(local, span_)) != 0) local = "_" + local;
+    while (contains(explicit_args_.explicit_names, make_ident(local, span_))) local = "_" + local;
     IdentUnraw local_ident = make_ident(local, span_);
-    if (bound_.insert(local_ident).second) {
+    if (insert_sorted(bound_, local_ident)) {
       // Located at the format string, resolved where fields_pat binds it.
       Ident binding = fields_[position].member.local();
       binding.span = span_.resolved_at(binding.span);
-      bindings_.emplace_back(local_ident.to_local(), wrap(binding.token()));
+      bindings_.emplace_back(local_ident.to_local(), wrap_binding(wrap, binding.token()));
     }
     return local;
   }
@@ -392,17 +443,15 @@ class ShorthandRewrite {
   // A width or precision written `N$` or `name$` that names a field is
   // rewritten like a placeholder, to a local bound to the field's value
   // (the formatting macro wants a `usize`, not a reference to one).
-  Result<std::optional<std::string>> count_local(std::string_view text) {
+  Status count_local(std::string_view text, Maybe<std::string>& renamed) {
     MemberUnraw member;
     bool explicit_name = false;
-    if (!read_member(text, member, explicit_name) || explicit_name)
-      return std::optional<std::string>();
+    if (!read_member(text, member, explicit_name) || explicit_name) return success();
     if (!member.is_named() && !all_named_ && explicit_args_.first_positional) return ambiguous();
-    auto found = positions_.find(member);
-    if (found == positions_.end()) return std::optional<std::string>();
-    return std::optional<std::string>(bind_local("__count", member, found->second, [](TokenTree b) {
-      return quote(Span::call_site(), "* BINDING", {{"BINDING", std::move(b)}});
-    }));
+    std::uint32_t position = 0;
+    if (!position_of(member, position)) return success();
+    renamed = bind_local("__count", member, position, Wrap::Deref);
+    return success();
   }
 
   // Copies the spec at the start of `rest_` (up to its `}`) to the output
@@ -414,8 +463,11 @@ class ShorthandRewrite {
     const std::string_view spec = rest_.substr(0, close);
     if (spec.find('$') == std::string_view::npos || spec.find('{') != std::string_view::npos)
       return success();
-    FW_ASSIGN(std::string written,
-              rewrite_counts(spec, [this](std::string_view text) { return count_local(text); }));
+    std::string written;
+    FW_TRY(
+        rewrite_counts(spec, written, [this](std::string_view text, Maybe<std::string>& renamed) {
+          return count_local(text, renamed);
+        }));
     out_ += written;
     rest_.remove_prefix(close);
     return success();
@@ -427,11 +479,10 @@ class ShorthandRewrite {
   const std::string value_;
   std::string_view rest_;  // what the walk has not read yet, in `value_`
   FmtArguments explicit_args_;
-  std::unordered_map<MemberUnraw, std::uint32_t, MemberUnrawHash> positions_;
   bool all_named_ = true;
 
   std::string out_;
-  std::set<IdentUnraw> bound_;
+  std::vector<IdentUnraw> bound_;  // the locals bound so far, in order
   std::set<std::pair<std::uint32_t, Trait>> field_traits_;
   std::vector<std::pair<Ident, TokenStream>> bindings_;
   bool as_display_ = false;
@@ -445,7 +496,8 @@ Status expand_shorthand(Display& display, const std::vector<Field>& fields, Cont
   if (display.format_string.value.find_first_of("{}") != std::string::npos)
     display.needs_formatting = true;
   ShorthandRewrite rewrite(display, fields, kind);
-  FW_ASSIGN(bool complete, rewrite.walk());
+  bool complete = false;
+  FW_TRY(rewrite.walk(complete));
   if (complete) rewrite.store(display);
   return success();
 }

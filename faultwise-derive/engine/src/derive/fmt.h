@@ -3,8 +3,6 @@
 // fields, and what each field is formatted with is recorded.
 #pragma once
 
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +11,13 @@
 #include "derive/attr.h"
 #include "derive/unraw.h"
 #include "syntax/cursor.h"
+#include "tokens/maybe.h"
 
 namespace fw {
 
 struct FmtArguments {
-  std::set<IdentUnraw> explicit_names;
-  std::optional<TokenStream> first_positional;
+  std::vector<IdentUnraw> explicit_names;  // in order, without duplicates
+  Maybe<TokenStream> first_positional;
 };
 
 Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind);

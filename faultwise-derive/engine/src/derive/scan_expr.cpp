@@ -203,17 +203,17 @@ Result<bool> try_test(const Test& test, ParseStream& input, std::uint32_t depth)
     }
     case TestKind::PathExpr: {
       auto r = parse_expr_path(input);
-      if (!r.ok()) return std::move(r.error());
+      if (!r.ok()) return r.take_error();
       return true;
     }
     case TestKind::OptTurbofish: {
       auto r = parse_opt_turbofish(input);
-      if (!r.ok()) return std::move(r.error());
+      if (!r.ok()) return r.take_error();
       return true;
     }
     case TestKind::TypeNoPlus: {
       auto r = parse_type_no_plus(input);
-      if (!r.ok()) return std::move(r.error());
+      if (!r.ok()) return r.take_error();
       return true;
     }
     case TestKind::ExprStart: return peek_expr_start(input);

@@ -42,7 +42,7 @@ Ident IdentUnraw::to_local() const {
 
 Span MemberUnraw::span() const {
   if (is_named()) return ident().span();
-  return std::get<1>(v_).span;
+  return index_span_;
 }
 
 std::string MemberUnraw::display() const {
@@ -52,7 +52,7 @@ std::string MemberUnraw::display() const {
 
 TokenTree MemberUnraw::to_token() const {
   if (is_named()) return ident().to_local().token();
-  return TokenTree::unsuffixed(index(), std::get<1>(v_).span);
+  return TokenTree::unsuffixed(index(), index_span_);
 }
 
 Ident MemberUnraw::local() const {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
@@ -51,18 +50,20 @@ class MemberUnraw {
   MemberUnraw() = default;
   static MemberUnraw named(IdentUnraw ident) {
     MemberUnraw m;
-    m.v_ = std::move(ident);
+    m.ident_ = std::move(ident);
     return m;
   }
   static MemberUnraw unnamed(std::uint32_t index, Span span) {
     MemberUnraw m;
-    m.v_ = Index{index, span};
+    m.named_ = false;
+    m.index_ = index;
+    m.index_span_ = span;
     return m;
   }
 
-  bool is_named() const { return v_.index() == 0; }
-  const IdentUnraw& ident() const { return std::get<0>(v_); }
-  std::uint32_t index() const { return std::get<1>(v_).value; }
+  bool is_named() const { return named_; }
+  const IdentUnraw& ident() const { return ident_; }
+  std::uint32_t index() const { return index_; }
 
   Span span() const;
   std::string display() const;
@@ -80,11 +81,11 @@ class MemberUnraw {
   std::size_t hash() const;
 
  private:
-  struct Index {
-    std::uint32_t value = 0;
-    Span span;
-  };
-  std::variant<IdentUnraw, Index> v_;
+  // A name or an index, not std::variant: a flag compiles to far less.
+  bool named_ = true;        // a default member is a named one, with no name
+  IdentUnraw ident_;         // named
+  std::uint32_t index_ = 0;  // positional
+  Span index_span_;
 };
 
 // `_0`, `_1`, ...: the local bound to a positional field.

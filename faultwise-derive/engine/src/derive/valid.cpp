@@ -13,8 +13,8 @@ namespace fw {
 
 namespace {
 
-ErrorReport at_attr(const Attribute* attr, std::string text) {
-  return ErrorReport::spanning(attr->range, std::move(text));
+PassedError at_attr(const Attribute* attr, std::string_view text) {
+  return fail_spanning(attr->range, text);
 }
 
 // The name of a lifetime argument, as written: the identifier after `'`.
@@ -62,7 +62,7 @@ Status validate(const Enum& e) {
   for (const Variant& v : e.variants) {
     FW_TRY(validate(v));
     if (has_display && !v.attrs.display && !v.attrs.transparent && !v.attrs.fmt) {
-      return ErrorReport::spanning(v.node->range, "missing #[error(\"...\")] display attribute");
+      return fail_spanning(v.node->range, "missing #[error(\"...\")] display attribute");
     }
   }
   return success();
@@ -72,8 +72,7 @@ Status validate(const Variant& v) {
   FW_TRY(check_non_field_attrs(v.attrs));
   if (v.attrs.transparent) {
     if (v.fields.size() != 1) {
-      return ErrorReport::spanning(v.node->range,
-                                   "#[error(transparent)] requires exactly one field");
+      return fail_spanning(v.node->range, "#[error(transparent)] requires exactly one field");
     }
     if (const auto& source = v.fields[0].attrs.source) {
       return at_attr(source->attribute, "transparent variant can't contain #[source]");
@@ -170,10 +169,9 @@ Status check_field_attrs(const std::vector<Field>& fields) {
   // A source found by name alone is not tested.
   const Field* tested = source != nullptr ? source : from;
   if (tested != nullptr && tested->ty != nullptr && contains_non_static_lifetime(*tested->ty)) {
-    return ErrorReport::
-        spanning(tested->ty->range,
-                 "non-static lifetimes are not allowed in the source of an error, because "
-                 "std::error::Error requires the source is dyn Error + 'static");
+    return fail_spanning(tested->ty->range,
+                         "non-static lifetimes are not allowed in the source of an error, because "
+                         "std::error::Error requires the source is dyn Error + 'static");
   }
   return success();
 }

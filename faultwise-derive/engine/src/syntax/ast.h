@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "syntax/cursor.h"
 #include "tokens/box.h"
 #include "tokens/buffer.h"
+#include "tokens/maybe.h"
 #include "tokens/token.h"
 
 namespace fw {
@@ -88,10 +88,10 @@ struct Type {
   Kind kind = Kind::Path;
   Range range;
   // Path (and Macro: the macro's path)
-  std::optional<QSelf> qself;
+  Maybe<QSelf> qself;
   Path path;
   // Reference
-  std::optional<Lifetime> lifetime;
+  Maybe<Lifetime> lifetime;
   bool mutability = false;
   // Reference, Ptr, Slice, Array, Paren, Group: the inner type
   TypePtr elem;
@@ -162,13 +162,13 @@ struct WhereClause {
 struct Generics {
   std::vector<GenericParam> params;
   Range params_range;  // `< ... >`, empty when not written
-  std::optional<WhereClause> where_clause;
+  Maybe<WhereClause> where_clause;
 };
 
 struct FieldNode {
   std::vector<Attribute> attrs;
   Range vis;
-  std::optional<Ident> ident;  // none for a positional field
+  Maybe<Ident> ident;  // none for a positional field
   Type ty;
   Range range;
 };
@@ -206,7 +206,7 @@ struct DeriveInput {
 // optional outer attributes, optional qualified self, `::<...>` arguments.
 struct ExprPath {
   std::vector<Attribute> attrs;
-  std::optional<QSelf> qself;
+  Maybe<QSelf> qself;
   Path path;
   Range range;
 };

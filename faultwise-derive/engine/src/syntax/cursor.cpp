@@ -28,18 +28,19 @@ Span ParseStream::span() const {
   return e.kind == Entry::Kind::Open ? e.span_open : e.span;
 }
 
-ErrorReport ParseStream::error(std::string_view message) const {
-  if (eof()) return ErrorReport::at(scope_, "unexpected end of input, " + std::string(message));
-  return ErrorReport::at(span(), std::string(message));
+PassedError ParseStream::error(std::string_view message) const {
+  if (eof())
+    return pass(ErrorReport::at(scope_, "unexpected end of input, " + std::string(message)));
+  return pass(ErrorReport::at(span(), std::string(message)));
 }
 
-ErrorReport ParseStream::error_expected_punct(std::string_view message) const {
-  return ErrorReport::at(span(), std::string(message));
+PassedError ParseStream::error_expected_punct(std::string_view message) const {
+  return pass(ErrorReport::at(span(), std::string(message)));
 }
 
 Status ParseStream::expect_end() const {
   if (eof()) return success();
-  return ErrorReport::at(span(), "unexpected token");
+  return fail_at(span(), "unexpected token");
 }
 
 }  // namespace fw

@@ -81,9 +81,9 @@ class ParseStream {
 
   // An error at the current position. At the end of the scope the text is
   // prefixed with "unexpected end of input, ".
-  ErrorReport error(std::string_view message) const;
+  PassedError error(std::string_view message) const;
   // An error for a missing punctuation token: never prefixed.
-  ErrorReport error_expected_punct(std::string_view message) const;
+  PassedError error_expected_punct(std::string_view message) const;
   // Fails with "unexpected token" unless the scope is fully consumed.
   Status expect_end() const;
   // The range [from, current position) of this stream's buffer.
@@ -100,7 +100,7 @@ class ParseStream {
    private:
     ParseStream& ps_;
   };
-  ErrorReport too_deep() const { return error("nesting too deep"); }
+  PassedError too_deep() const { return error("nesting too deep"); }
 
  private:
   const Buffer* buf_ = nullptr;

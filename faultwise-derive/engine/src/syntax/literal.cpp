@@ -200,7 +200,7 @@ bool unicode_escape(std::string_view b, std::size_t& i, std::string& out) {
   return true;
 }
 
-std::optional<std::string> unescape(std::string_view b) {
+Maybe<std::string> unescape(std::string_view b) {
   std::string out;
   out.reserve(b.size());
   std::size_t i = 0;
@@ -208,7 +208,7 @@ std::optional<std::string> unescape(std::string_view b) {
     const char c = b[i];
     if (c == '\r') {
       // Only as part of a line break; a lone carriage return is refused.
-      if (i + 1 >= b.size() || b[i + 1] != '\n') return std::nullopt;
+      if (i + 1 >= b.size() || b[i + 1] != '\n') return {};
       ++i;
       continue;
     }
@@ -217,7 +217,7 @@ std::optional<std::string> unescape(std::string_view b) {
       ++i;
       continue;
     }
-    if (i + 1 >= b.size()) return std::nullopt;
+    if (i + 1 >= b.size()) return {};
     const char e = b[i + 1];
     i += 2;
     switch (e) {
@@ -229,23 +229,23 @@ std::optional<std::string> unescape(std::string_view b) {
       case '\'': out += '\''; break;
       case '"': out += '"'; break;
       case 'x': {
-        if (i + 2 > b.size()) return std::nullopt;
+        if (i + 2 > b.size()) return {};
         const int hi = hex_value(b[i]), lo = hex_value(b[i + 1]);
-        if (hi < 0 || lo < 0 || hi > 7) return std::nullopt;
+        if (hi < 0 || lo < 0 || hi > 7) return {};
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
         break;
       }
       case 'u':
-        if (!unicode_escape(b, i, out)) return std::nullopt;
+        if (!unicode_escape(b, i, out)) return {};
         break;
       case '\r':
       case '\n':
         // Line continuation: the break and the whitespace after it vanish.
-        if (e == '\r' && (i >= b.size() || b[i] != '\n')) return std::nullopt;
+        if (e == '\r' && (i >= b.size() || b[i] != '\n')) return {};
         while (i < b.size() && (b[i] == ' ' || b[i] == '\t' || b[i] == '\n' || b[i] == '\r')) ++i;
         break;
-      default: return std::nullopt;
+      default: return {};
     }
   }
   return out;
@@ -270,16 +270,16 @@ LiteralInfo classify_literal(std::string_view source) {
   return info;
 }
 
-std::optional<std::string> string_literal_value(std::string_view source) {
+Maybe<std::string> string_literal_value(std::string_view source) {
   Quoted q = split_quoted(source);
-  if (q.kind != LiteralKind::Str) return std::nullopt;
+  if (q.kind != LiteralKind::Str) return {};
   if (!q.raw) return unescape(q.body);
   if (q.body.find('\r') != std::string_view::npos) {
     // As in the cooked form, carriage returns only within line breaks.
     std::string out;
     for (std::size_t i = 0; i < q.body.size(); ++i) {
       if (q.body[i] == '\r') {
-        if (i + 1 >= q.body.size() || q.body[i + 1] != '\n') return std::nullopt;
+        if (i + 1 >= q.body.size() || q.body[i + 1] != '\n') return {};
         continue;
       }
       out += q.body[i];
@@ -289,9 +289,9 @@ std::optional<std::string> string_literal_value(std::string_view source) {
   return std::string(q.body);
 }
 
-std::optional<IntLiteral> int_literal_value(std::string_view source) {
+Maybe<IntLiteral> int_literal_value(std::string_view source) {
   Number n = scan_number(source);
-  if (!n.valid || n.is_float || n.negative) return std::nullopt;
+  if (!n.valid || n.is_float || n.negative) return {};
   IntLiteral lit;
   lit.suffix = std::string(n.suffix);
   const auto base = static_cast<std::uint64_t>(n.base);

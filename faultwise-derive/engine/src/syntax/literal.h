@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "tokens/maybe.h"
 
 namespace fw {
 
@@ -20,7 +21,7 @@ LiteralInfo classify_literal(std::string_view source);
 
 // The value of a string literal (`"..."` with escapes, or raw `r#"..."#`),
 // without suffix; nullopt for anything else or a malformed escape.
-std::optional<std::string> string_literal_value(std::string_view source);
+Maybe<std::string> string_literal_value(std::string_view source);
 
 // An integer literal: its value when it fits in 64 bits (`overflow` set
 // otherwise) and its suffix. nullopt when `source` is not an integer.
@@ -29,6 +30,6 @@ struct IntLiteral {
   bool overflow = false;
   std::string suffix;
 };
-std::optional<IntLiteral> int_literal_value(std::string_view source);
+Maybe<IntLiteral> int_literal_value(std::string_view source);
 
 }  // namespace fw

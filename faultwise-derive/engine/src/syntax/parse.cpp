@@ -7,7 +7,6 @@
 // Buffer::skip, never walked recursively.
 #include "syntax/parse.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -32,7 +31,12 @@ constexpr std::array<std::string_view, 52> RESERVED_WORDS = {
     "self",   "static",   "struct",   "super",   "trait",    "true",  "try",    "type",   "typeof",
     "unsafe", "unsized",  "use",      "virtual", "where",    "while", "yield",
 };
-static_assert(std::is_sorted(RESERVED_WORDS.begin(), RESERVED_WORDS.end()));
+constexpr bool sorted_words() {
+  for (std::size_t i = 1; i < RESERVED_WORDS.size(); ++i)
+    if (!(RESERVED_WORDS[i - 1] < RESERVED_WORDS[i])) return false;
+  return true;
+}
+static_assert(sorted_words());
 
 Status expect_punct(ParseStream& ps, char c) {
   if (!ps.peek_punct(c)) return ps.error_expected_punct(std::string("expected `") + c + "`");
@@ -47,7 +51,7 @@ bool is_single_ident(const ParseStream& c, std::string_view word) {
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`. With
 // `look_into_group`, an invisible group holding a visibility (or nothing)
 // counts as one; its contents are not searched further.
-Result<Range> parse_visibility(ParseStream& ps, bool look_into_group = true) {
+Status parse_visibility(ParseStream& ps, Range& vis, bool look_into_group = true) {
   const std::uint32_t start = ps.pos();
   if (ps.peek_ident("pub")) {
     ps.bump();
@@ -68,11 +72,12 @@ Result<Range> parse_visibility(ParseStream& ps, bool look_into_group = true) {
   } else if (look_into_group && ps.peek_group(Delimiter::None)) {
     ParseStream c = ps.group_contents();
     if (c.eof() || c.peek_ident("pub")) {
-      auto inner = parse_visibility(c, false);
-      if (inner.ok() && c.eof()) ps.bump();
+      Range inner;
+      if (parse_visibility(c, inner, false).ok() && c.eof()) ps.bump();
     }
   }
-  return ps.since(start);
+  vis = ps.since(start);
+  return success();
 }
 
 // The path, arguments or value inside `#[...]`.
@@ -121,18 +126,17 @@ Status parse_meta(ParseStream& c, Attribute& attr) {
   return c.expect_end();
 }
 
-Result<Attribute> parse_attribute(ParseStream& ps) {
+Status parse_attribute(ParseStream& ps, Attribute& attr) {
   const std::uint32_t start = ps.pos();
   ps.bump();  // `#`
   ParseStream c = ps.group_contents();
   // `#[$meta]` from a macro arrives as one invisible group.
   if (c.peek_group(Delimiter::None) && ps.buffer().skip(c.pos()) == c.end_pos())
     c = c.group_contents();
-  Attribute attr;
   FW_TRY(parse_meta(c, attr));
   ps.bump();
   attr.range = ps.since(start);
-  return attr;
+  return success();
 }
 
 // `= default` of a const parameter: a block, an identifier, a literal
@@ -153,9 +157,8 @@ Status parse_const_default(ParseStream& ps) {
   return ps.error("expected a literal, an identifier or a block");
 }
 
-Result<GenericParam> parse_generic_param(ParseStream& ps) {
+Status parse_generic_param(ParseStream& ps, GenericParam& param) {
   const std::uint32_t start = ps.pos();
-  GenericParam param;
   FW_TRY(parse_outer_attrs(ps));
   const std::uint32_t name = ps.pos();
   if (peek_lifetime(ps)) {
@@ -203,7 +206,7 @@ Result<GenericParam> parse_generic_param(ParseStream& ps) {
   }
   if (param.default_value.buf == nullptr) param.default_value = ps.since(ps.pos());
   param.range = ps.since(start);
-  return param;
+  return success();
 }
 
 Status parse_named_field(ParseStream& c, FieldNode& field) {
@@ -214,9 +217,8 @@ Status parse_named_field(ParseStream& c, FieldNode& field) {
 }
 
 // The fields inside a brace or parenthesis group, at the group.
-Result<FieldList> parse_fields(ParseStream& ps) {
+Status parse_fields(ParseStream& ps, FieldList& fields) {
   const std::uint32_t start = ps.pos();
-  FieldList fields;
   const bool named = ps.peek_group(Delimiter::Brace);
   fields.kind = named ? FieldList::Kind::Named : FieldList::Kind::Unnamed;
   ParseStream contents = ps.group_contents();
@@ -224,7 +226,7 @@ Result<FieldList> parse_fields(ParseStream& ps) {
     const std::uint32_t field_start = c.pos();
     FieldNode field;
     FW_ASSIGN(field.attrs, parse_outer_attrs(c));
-    FW_ASSIGN(field.vis, parse_visibility(c));
+    FW_TRY(parse_visibility(c, field.vis));
     if (named) {
       FW_TRY(parse_named_field(c, field));
     } else {
@@ -236,7 +238,7 @@ Result<FieldList> parse_fields(ParseStream& ps) {
   }));
   ps.bump();
   fields.range = ps.since(start);
-  return fields;
+  return success();
 }
 
 FieldList unit_fields(const ParseStream& ps) {
@@ -246,18 +248,18 @@ FieldList unit_fields(const ParseStream& ps) {
   return fields;
 }
 
-Result<std::vector<VariantNode>> parse_variants(ParseStream& ps) {
-  std::vector<VariantNode> variants;
+Status parse_variants(ParseStream& ps, std::vector<VariantNode>& variants) {
   ParseStream contents = ps.group_contents();
   FW_TRY(detail::parse_list(contents, detail::ListEnd::Group, [&](ParseStream& c) -> Status {
     const std::uint32_t start = c.pos();
     VariantNode v;
     FW_ASSIGN(v.attrs, parse_outer_attrs(c));
     // Rust rejects a visibility here only after expansion; read and drop it.
-    FW_TRY(parse_visibility(c));
+    Range vis;
+    FW_TRY(parse_visibility(c, vis));
     FW_ASSIGN(v.ident, detail::parse_plain_ident(c));
     if (c.peek_group(Delimiter::Brace) || c.peek_group(Delimiter::Parenthesis)) {
-      FW_ASSIGN(v.fields, parse_fields(c));
+      FW_TRY(parse_fields(c, v.fields));
     } else {
       v.fields = unit_fields(c);
     }
@@ -275,18 +277,18 @@ Result<std::vector<VariantNode>> parse_variants(ParseStream& ps) {
     return success();
   }));
   ps.bump();
-  return variants;
+  return success();
 }
 
 Status parse_struct_body(ParseStream& ps, DeriveInput& input) {
   if (ps.peek_group(Delimiter::Parenthesis)) {
-    FW_ASSIGN(input.fields, parse_fields(ps));
+    FW_TRY(parse_fields(ps, input.fields));
     FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
     return expect_punct(ps, ';');
   }
   FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
   if (ps.peek_group(Delimiter::Brace)) {
-    FW_ASSIGN(input.fields, parse_fields(ps));
+    FW_TRY(parse_fields(ps, input.fields));
     return success();
   }
   if (ps.peek_punct(';')) {
@@ -301,7 +303,17 @@ Status parse_struct_body(ParseStream& ps, DeriveInput& input) {
 }  // namespace
 
 bool is_reserved_word(std::string_view text) {
-  return std::binary_search(RESERVED_WORDS.begin(), RESERVED_WORDS.end(), text);
+  // By hand: <algorithm> costs more to compile than this loop.
+  std::size_t lo = 0, hi = RESERVED_WORDS.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (RESERVED_WORDS[mid] < text) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < RESERVED_WORDS.size() && RESERVED_WORDS[lo] == text;
 }
 
 namespace detail {
@@ -332,6 +344,21 @@ bool peek_segment_ident(const ParseStream& ps) {
   if (e.kind != Entry::Kind::Ident) return false;
   if (e.raw || !is_reserved_word(e.text)) return true;
   return e.text == "self" || e.text == "Self" || e.text == "super" || e.text == "crate";
+}
+
+Status parse_list(ParseStream& ps, ListEnd end, ElemParser elem) {
+  auto at_end = [&] { return end == ListEnd::Angle ? ps.peek_punct('>') : ps.eof(); };
+  while (!at_end()) {
+    FW_TRY(elem(ps));
+    if (ps.peek_punct(',')) {
+      ps.bump();
+    } else if (!at_end()) {
+      return ps.error_expected_punct(end == ListEnd::Angle ? "expected `,` or `>`"
+                                                           : "expected `,`");
+    }
+  }
+  if (end == ListEnd::Angle) ps.bump();
+  return success();
 }
 
 Result<Ident> parse_plain_ident(ParseStream& ps) {
@@ -370,7 +397,8 @@ Result<std::vector<Attribute>> parse_outer_attrs(ParseStream& ps) {
   while (ps.peek_punct('#')) {
     const Entry& next = ps.peek_nth(1);
     if (next.kind != Entry::Kind::Open || next.delimiter != Delimiter::Bracket) break;
-    FW_ASSIGN(Attribute attr, parse_attribute(ps));
+    Attribute attr;
+    FW_TRY(parse_attribute(ps, attr));
     attrs.push_back(std::move(attr));
   }
   return attrs;
@@ -382,7 +410,8 @@ Result<Generics> parse_generics(ParseStream& ps) {
   if (ps.peek_punct('<')) {
     ps.bump();
     FW_TRY(detail::parse_list(ps, detail::ListEnd::Angle, [&](ParseStream& c) -> Status {
-      FW_ASSIGN(GenericParam param, parse_generic_param(c));
+      GenericParam param;
+      FW_TRY(parse_generic_param(c, param));
       generics.params.push_back(std::move(param));
       return success();
     }));
@@ -410,8 +439,8 @@ Result<WherePredicate> parse_where_predicate(ParseStream& ps) {
   return WherePredicate{ps.since(start)};
 }
 
-Result<std::optional<WhereClause>> parse_where_clause(ParseStream& ps) {
-  if (!ps.peek_ident("where")) return std::optional<WhereClause>();
+Result<Maybe<WhereClause>> parse_where_clause(ParseStream& ps) {
+  if (!ps.peek_ident("where")) return Maybe<WhereClause>();
   const std::uint32_t start = ps.pos();
   WhereClause wc;
   wc.where_span = ps.span();
@@ -428,7 +457,7 @@ Result<std::optional<WhereClause>> parse_where_clause(ParseStream& ps) {
     ps.bump();
   }
   wc.range = ps.since(start);
-  return std::optional<WhereClause>(std::move(wc));
+  return Maybe<WhereClause>(std::move(wc));
 }
 
 Result<DeriveInput> parse_derive_input(const Buffer& buf) {
@@ -436,7 +465,7 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   DeriveInput input;
   input.buf = &buf;
   FW_ASSIGN(input.attrs, parse_outer_attrs(ps));
-  FW_ASSIGN(input.vis, parse_visibility(ps));
+  FW_TRY(parse_visibility(ps, input.vis));
   if (ps.peek_ident("struct")) {
     input.kind = DeriveInput::Kind::Struct;
   } else if (ps.peek_ident("enum")) {
@@ -456,9 +485,9 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
     FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
     if (!ps.peek_group(Delimiter::Brace)) return ps.error("expected `{`");
     if (input.kind == DeriveInput::Kind::Enum) {
-      FW_ASSIGN(input.variants, parse_variants(ps));
+      FW_TRY(parse_variants(ps, input.variants));
     } else {
-      FW_ASSIGN(input.fields, parse_fields(ps));
+      FW_TRY(parse_fields(ps, input.fields));
     }
   }
   FW_TRY(ps.expect_end());

@@ -27,7 +27,7 @@ Result<ExprPath> parse_expr_path(ParseStream& ps);
 // `::< ... >` when the next token is `::`; nothing otherwise.
 Result<PathArguments> parse_opt_turbofish(ParseStream& ps);
 Result<Generics> parse_generics(ParseStream& ps);  // `< ... >` only, no where-clause
-Result<std::optional<WhereClause>> parse_where_clause(ParseStream& ps);
+Result<Maybe<WhereClause>> parse_where_clause(ParseStream& ps);
 Result<WherePredicate> parse_where_predicate(ParseStream& ps);
 // One identifier of any kind, keywords and raw identifiers included;
 // "expected ident" otherwise.

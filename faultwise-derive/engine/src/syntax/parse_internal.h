@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 
 #include "syntax/parse.h"
 
@@ -65,25 +66,29 @@ inline bool peek_path_start(const ParseStream& ps) {
 // of a group), or at a `>` that closes it and is consumed.
 enum class ListEnd { Group, Angle };
 
-// `elem (, elem)* ,?` up to the list's end; `elem(ps)` reads one element
-// and returns a Status. A missing comma is "expected `,`" in a group and
-// "expected `,` or `>`" in angle brackets; an unclosed angle list fails in
-// `elem` at the end of the stream.
-template <class Elem>
-Status parse_list(ParseStream& ps, ListEnd end, Elem&& elem) {
-  auto at_end = [&] { return end == ListEnd::Angle ? ps.peek_punct('>') : ps.eof(); };
-  while (!at_end()) {
-    FW_TRY(elem(ps));
-    if (ps.peek_punct(',')) {
-      ps.bump();
-    } else if (!at_end()) {
-      return ps.error_expected_punct(end == ListEnd::Angle ? "expected `,` or `>`"
-                                                           : "expected `,`");
-    }
-  }
-  if (end == ListEnd::Angle) ps.bump();
-  return success();
-}
+// What parse_list calls for each element: any callable taking the stream
+// and returning a Status, passed without a template, so that every list
+// shares one loop. It refers to the callable, which must outlive it (a
+// lambda written in the call does).
+class ElemParser {
+ public:
+  template <class F>
+  ElemParser(F&& f)
+      : object_(&f), call_([](void* object, ParseStream& ps) -> Status {
+          return (*static_cast<std::remove_reference_t<F>*>(object))(ps);
+        }) {}
+  Status operator()(ParseStream& ps) const { return call_(object_, ps); }
+
+ private:
+  void* object_;
+  Status (*call_)(void*, ParseStream&);
+};
+
+// `elem (, elem)* ,?` up to the list's end; `elem(ps)` reads one element.
+// A missing comma is "expected `,`" in a group and "expected `,` or `>`"
+// in angle brackets; an unclosed angle list fails in `elem` at the end of
+// the stream.
+Status parse_list(ParseStream& ps, ListEnd end, ElemParser elem);
 
 // An ordinary identifier, with Rust's message for a keyword in its place.
 Result<Ident> parse_plain_ident(ParseStream& ps);
@@ -101,8 +106,8 @@ Status parse_path_into(ParseStream& ps, PathStyle style, Path& path);
 Status parse_path_segments(ParseStream& ps, PathStyle style, Path& path);
 // `<Q as Trait>::rest` or `<Q>::rest` at `<`; fills `qself` and `path`,
 // whose range starts at `start`.
-Status parse_qself_path(ParseStream& ps, PathStyle rest_style, std::optional<QSelf>& qself,
-                        Path& path, std::uint32_t start);
+Status parse_qself_path(ParseStream& ps, PathStyle rest_style, Maybe<QSelf>& qself, Path& path,
+                        std::uint32_t start);
 // `< args >` or `::< args >`, at the `<` or the `::`.
 Status parse_angle_arguments_into(ParseStream& ps, PathArguments& args);
 

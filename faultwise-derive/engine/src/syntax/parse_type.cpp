@@ -432,8 +432,8 @@ Status parse_path_into(ParseStream& ps, PathStyle style, Path& path) {
   return success();
 }
 
-Status parse_qself_path(ParseStream& ps, PathStyle rest_style, std::optional<QSelf>& qself,
-                        Path& path, std::uint32_t start) {
+Status parse_qself_path(ParseStream& ps, PathStyle rest_style, Maybe<QSelf>& qself, Path& path,
+                        std::uint32_t start) {
   ps.bump();  // `<`
   QSelf& q = qself.emplace();
   FW_TRY(boxed_type(ps, true, q.ty));

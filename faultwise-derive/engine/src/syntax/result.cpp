@@ -6,6 +6,33 @@ namespace fw {
 
 void internal_error(const std::string& what) { throw std::logic_error(what); }
 
+void result_misuse(const ErrorReport* error) {
+  if (error) internal_error("Result::value() on an error: " + error->text());
+  internal_error("Result::error() on a value");
+}
+
+ErrorReport* report_to_heap(ErrorReport&& error) { return new ErrorReport(std::move(error)); }
+
+void free_report(ErrorReport* error) { delete error; }
+
+PassedError pass(ErrorReport&& report) { return PassedError{report_to_heap(std::move(report))}; }
+
+PassedError fail_at(Span span, std::string_view text) {
+  return pass(ErrorReport::at(span, std::string(text)));
+}
+
+PassedError fail_across(Span first, Span last, std::string_view text) {
+  return pass(ErrorReport::across(first, last, std::string(text)));
+}
+
+PassedError fail_spanning(const Range& node, std::string_view text) {
+  return pass(ErrorReport::spanning(node, std::string(text)));
+}
+
+PassedError fail_spanning(const TokenStream& node, std::string_view text) {
+  return pass(ErrorReport::spanning(node, std::string(text)));
+}
+
 ErrorReport ErrorReport::at(Span span, std::string text) {
   return across(span, span, std::move(text));
 }

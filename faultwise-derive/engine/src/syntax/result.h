@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,18 +44,43 @@ struct Unit {};
 // <stdexcept> out of every unit.
 [[noreturn]] void internal_error(const std::string& what);
 
-// A tagged union rather than std::variant: it instantiates far less code,
-// which keeps the engine's (unoptimised) build in the user's build fast.
+// Misuse of a Result (its value on an error, its error on a value), out of
+// line so that no instance of Result carries the message's code.
+[[noreturn]] void result_misuse(const ErrorReport* error);
+
+// The error of a Result, owned on the heap: a result is its value and a
+// pointer, and handing an error up (FW_TRY) moves that pointer. Both are
+// out of line, so no instance of Result carries ErrorReport's code.
+ErrorReport* report_to_heap(ErrorReport&& error);
+void free_report(ErrorReport* error);
+
+// An error on its way into a Result: what FW_TRY takes from one result for
+// the next, or a report made where it is returned (ParseStream::error). It
+// owns its report until the Result made from it in the same return
+// statement takes it, and has no destructor, so such a return needs no
+// cleanup code.
+struct [[nodiscard]] PassedError {
+  ErrorReport* report;
+};
+PassedError pass(ErrorReport&& report);
+// ErrorReport::at, across and spanning, made where they are returned.
+PassedError fail_at(Span span, std::string_view text);
+PassedError fail_across(Span first, Span last, std::string_view text);
+PassedError fail_spanning(const Range& node, std::string_view text);
+PassedError fail_spanning(const TokenStream& node, std::string_view text);
+
+// A value or one error. Not std::variant, nor an error held by value: each
+// instance is a few lines the compiler expands once per type, which keeps
+// the engine's (unoptimised) build in the user's build fast.
 template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
-  Result(ErrorReport error) : ok_(false) { new (&error_) ErrorReport(std::move(error)); }
-  Result(Result&& other) noexcept : ok_(other.ok_) {
-    if (ok_)
-      new (&value_) T(std::move(other.value_));
-    else
-      new (&error_) ErrorReport(std::move(other.error_));
+  Result(ErrorReport error) : error_(report_to_heap(std::move(error))) {}
+  Result(PassedError passed) : error_(passed.report) {}
+  Result(Result&& other) noexcept : error_(other.error_), ok_(other.ok_) {
+    other.error_ = nullptr;
+    if (ok_) new (&value_) T(std::move(other.value_));
   }
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;
@@ -62,34 +88,41 @@ class [[nodiscard]] Result {
   ~Result() {
     if (ok_)
       value_.~T();
-    else
-      error_.~ErrorReport();
+    else if (error_)
+      free_report(error_);
   }
 
   bool ok() const { return ok_; }
   // Asking for the side a result does not hold is an internal error.
   T& value() {
-    if (!ok_) internal_error("Result::value() on an error: " + error_.text());
+    if (!ok_) result_misuse(error_);
     return value_;
   }
   const T& value() const {
-    if (!ok_) internal_error("Result::value() on an error: " + error_.text());
+    if (!ok_) result_misuse(error_);
     return value_;
   }
   ErrorReport& error() {
-    if (ok_) internal_error("Result::error() on a value");
-    return error_;
+    if (!error_) result_misuse(nullptr);
+    return *error_;
   }
   const ErrorReport& error() const {
-    if (ok_) internal_error("Result::error() on a value");
-    return error_;
+    if (!error_) result_misuse(nullptr);
+    return *error_;
+  }
+  // The error, given up to the caller's result (none on a value); it
+  // cannot throw, so FW_TRY and FW_ASSIGN need no cleanup for it.
+  PassedError take_error() noexcept {
+    ErrorReport* report = error_;
+    error_ = nullptr;
+    return PassedError{report};
   }
 
  private:
-  bool ok_;
+  ErrorReport* error_ = nullptr;
+  bool ok_ = false;
   union {
     T value_;
-    ErrorReport error_;
   };
 };
 
@@ -99,18 +132,20 @@ inline Status success() { return Unit{}; }
 #define FW_CONCAT_INNER(a, b) a##b
 #define FW_CONCAT(a, b) FW_CONCAT_INNER(a, b)
 
-// Returns the error of `expr` from the enclosing function.
-#define FW_TRY(expr)                                                    \
-  do {                                                                  \
-    auto&& fw_try_result_ = (expr);                                     \
-    if (!fw_try_result_.ok()) return std::move(fw_try_result_.error()); \
+// Returns the error of `expr` from the enclosing function. The result is a
+// temporary that ends with the test, and taking its error cannot throw, so
+// no cleanup code is needed for it.
+#define FW_TRY(expr)                                                                 \
+  do {                                                                               \
+    if (::fw::PassedError fw_try_error_ = (expr).take_error(); fw_try_error_.report) \
+      return fw_try_error_;                                                          \
   } while (0)
 
 // `lhs = value of expr`, or returns its error.
 #define FW_ASSIGN(lhs, expr) FW_ASSIGN_IMPL(FW_CONCAT(fw_assign_, __LINE__), lhs, expr)
-#define FW_ASSIGN_IMPL(tmp, lhs, expr)          \
-  auto tmp = (expr);                            \
-  if (!tmp.ok()) return std::move(tmp.error()); \
+#define FW_ASSIGN_IMPL(tmp, lhs, expr)    \
+  auto tmp = (expr);                      \
+  if (!tmp.ok()) return tmp.take_error(); \
   lhs = std::move(tmp.value())
 
 }  // namespace fw
