@@ -53,7 +53,7 @@ TEST(ParamsInScope, IntersectsOnlyThroughPathTypes) {
   }
 }
 
-TokenStream tokens(const char* tmpl) { return quote(Span::call_site(), tmpl); }
+TokenStream tokens(Template tmpl) { return quote(Span::call_site(), tmpl); }
 
 TEST(InferredBounds, MergesByTextInFirstInsertionOrder) {
   ParsedItem p("struct S<T, U> { a: T }");

@@ -113,8 +113,8 @@ TEST(Quote, WritesTemplatesWithOneSpanAndInterpolates) {
 }
 
 TEST(Quote, AnUnbalancedTemplateIsAnInternalError) {
-  for (const char* tmpl : {"fn f ( ) {", "a ) b", "( ]"})
-    EXPECT_ANY_THROW(quote(Span::call_site(), tmpl)) << tmpl;
+  for (Template tmpl : {Template("fn f ( ) {"), Template("a ) b"), Template("( ]")})
+    EXPECT_ANY_THROW(quote(Span::call_site(), tmpl)) << tmpl.text();
 }
 
 TEST(ErrorReport, RendersEightTreesPerMessageAtStartAndEnd) {

@@ -40,10 +40,21 @@ class QuoteArg {
   mutable TokenStream owned_;  // moved from on the last use, hence mutable
 };
 
-TokenStream quote(Span span, std::string_view tmpl, std::initializer_list<QuoteArg> args = {});
+// A template's text: a string literal, which the tokens it writes point
+// into instead of copying their text.
+class Template {
+ public:
+  consteval Template(const char* text) : text_(text) {}
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+TokenStream quote(Span span, Template tmpl, std::initializer_list<QuoteArg> args = {});
 
 // Appends the quoted tokens to `out`.
-void quote_into(TokenStream& out, Span span, std::string_view tmpl,
+void quote_into(TokenStream& out, Span span, Template tmpl,
                 std::initializer_list<QuoteArg> args = {});
 
 }  // namespace fw
