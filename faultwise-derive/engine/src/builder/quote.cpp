@@ -72,8 +72,12 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
   const std::size_t nargs = args.size();
   Word words[kMaxWords];
   std::size_t nwords = 0;
-  unsigned uses[kMaxArgs] = {};
-  std::size_t sizes[kMaxGroups + 1] = {};
+  // Filled as far as used: zeroing them whole would cost more than a
+  // small template's words.
+  unsigned uses[kMaxArgs];
+  for (std::size_t a = 0; a < nargs; ++a) uses[a] = 0;
+  std::size_t sizes[kMaxGroups + 1];
+  sizes[0] = 0;
   std::size_t open[kMaxDepth + 1] = {0};
   std::size_t depth = 0, groups = 0;
   const std::string_view text = tmpl.text();
@@ -97,6 +101,7 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
       ++here;
       if (groups == kMaxGroups || depth == kMaxDepth) internal_error("template too large");
       open[++depth] = ++groups;
+      sizes[groups] = 0;
       continue;
     }
     if (w.n == 1 && (c == ')' || c == ']' || c == '}')) {
