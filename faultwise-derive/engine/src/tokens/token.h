@@ -208,16 +208,19 @@ inline void TokenStream::push_back(TokenTree&& t) {
 // Visits `ts` in source order with an explicit stack, so that nesting
 // depth never costs call stack: `leaf(tree)` for every token that is not a
 // group, `open(group)` before a group's contents, `close(group)` after them.
+// One type of frame for every walk, so that its stack is instantiated once.
+struct WalkFrame {
+  const TokenStream* ts;
+  std::size_t i;
+  const TokenTree* group;
+};
+
 template <class Leaf, class Open, class Close>
 void walk(const TokenStream& ts, Leaf&& leaf, Open&& open, Close&& close) {
-  struct Frame {
-    const TokenStream* ts;
-    std::size_t i;
-    const TokenTree* group;
-  };
-  std::vector<Frame> stack{{&ts, 0, nullptr}};
+  std::vector<WalkFrame> stack;
+  stack.push_back({&ts, 0, nullptr});
   while (!stack.empty()) {
-    Frame& f = stack.back();
+    WalkFrame& f = stack.back();
     if (f.i == f.ts->size()) {
       const TokenTree* g = f.group;
       stack.pop_back();
