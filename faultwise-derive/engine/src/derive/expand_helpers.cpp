@@ -24,7 +24,7 @@ TokenStream use_as_display(bool needs_as_display) {
 }
 
 void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
-                           const std::set<std::pair<std::uint32_t, Trait>>& field_traits) {
+                           const FieldTraits& field_traits) {
   for (const auto& [position, trait] : field_traits) {
     if (position >= fields.size()) continue;
     const Field& field = fields[position];
