@@ -161,7 +161,7 @@ TokenTree TokenTree::ident(Text text, Span span, bool raw) {
 TokenTree TokenTree::punct(char c, Spacing spacing, Span span) {
   TokenTree t;
   t.kind = Kind::Punct;
-  t.text = Text(std::string_view(&c, 1));
+  t.text = Text::of_char(c);
   t.spacing = spacing;
   t.span = span;
   return t;

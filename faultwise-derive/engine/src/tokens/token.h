@@ -51,6 +51,13 @@ class Text {
     t.n_ = static_cast<std::uint32_t>(s.size());
     return t;
   }
+  static Text of_char(char c) {
+    Text t;
+    t.s_.buf[0] = c;
+    t.n_ = 1;
+    t.mode_ = Mode::Inline;
+    return t;
+  }
   Text(const Text& o) : s_(o.s_), n_(o.n_), mode_(o.mode_) {
     if (mode_ == Mode::Heap) copy_heap();
   }
