@@ -50,14 +50,34 @@ struct Word {
 }  // namespace
 
 void QuoteArg::append_to(TokenStream& out, bool last) const {
-  if (kept_ == &out)  // quoting a stream into itself: read it before it grows
-    extend(out, TokenStream(*kept_));
-  else if (kept_)
-    extend(out, *kept_);
-  else if (last)
-    extend(out, std::move(owned_));
-  else
-    extend(out, owned_);
+  switch (kind_) {
+    case Kind::KeptStream: {
+      const TokenStream& kept = *static_cast<const TokenStream*>(p_);
+      if (&kept == &out)  // quoting a stream into itself: read it before it grows
+        extend(out, TokenStream(kept));
+      else
+        extend(out, kept);
+      return;
+    }
+    case Kind::OwnedStream: {
+      // The caller's temporary, which no one reads after the template.
+      auto& owned = *const_cast<TokenStream*>(static_cast<const TokenStream*>(p_));
+      if (last)
+        extend(out, std::move(owned));
+      else
+        extend(out, owned);
+      return;
+    }
+    case Kind::KeptTree: out.push_back(*static_cast<const TokenTree*>(p_)); return;
+    case Kind::OwnedTree: {
+      auto& owned = *const_cast<TokenTree*>(static_cast<const TokenTree*>(p_));
+      if (last)
+        out.push_back(std::move(owned));
+      else
+        out.push_back(owned);
+      return;
+    }
+  }
 }
 
 void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_list<QuoteArg> args) {
