@@ -150,20 +150,14 @@ TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
 }
 
 TokenTree TokenTree::ident(Text text, Span span, bool raw) {
-  TokenTree t;
-  t.kind = Kind::Ident;
-  t.text = std::move(text);
-  t.span = span;
+  TokenTree t(Kind::Ident, std::move(text), span);
   t.raw = raw;
   return t;
 }
 
 TokenTree TokenTree::punct(char c, Spacing spacing, Span span) {
-  TokenTree t;
-  t.kind = Kind::Punct;
-  t.text = Text::of_char(c);
+  TokenTree t(Kind::Punct, Text::of_char(c), span);
   t.spacing = spacing;
-  t.span = span;
   return t;
 }
 
@@ -172,11 +166,7 @@ TokenTree TokenTree::literal(std::string_view source, Span span) {
 }
 
 TokenTree TokenTree::literal(Text source, Span span) {
-  TokenTree t;
-  t.kind = Kind::Literal;
-  t.text = std::move(source);
-  t.span = span;
-  return t;
+  return TokenTree(Kind::Literal, std::move(source), span);
 }
 
 TokenTree TokenTree::string_lit(std::string_view value, Span span) {

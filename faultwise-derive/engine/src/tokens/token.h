@@ -181,6 +181,8 @@ struct TokenTree {
   Text text;
   TokenStream stream;  // Group only
 
+  TokenTree() = default;
+
   static TokenTree ident(std::string_view text, Span span, bool raw = false);
   static TokenTree ident(Text text, Span span, bool raw = false);
   static TokenTree punct(char c, Spacing spacing, Span span);
@@ -195,6 +197,10 @@ struct TokenTree {
 
   // The literal's source text as the host would print it.
   std::string literal_source() const;
+
+ private:
+  // What the factories build on: the fields every kind has.
+  TokenTree(Kind k, Text t, Span s) : kind(k), span(s), text(std::move(t)) {}
 };
 
 inline TokenTree& TokenStream::operator[](std::size_t i) { return data_[i]; }
