@@ -8,7 +8,7 @@ namespace fw {
 Text::Text(std::string_view s) : n_(static_cast<std::uint32_t>(s.size())) {
   if (s.size() <= kInline) {
     mode_ = Mode::Inline;
-    std::memcpy(s_.buf, s.data(), s.size());
+    if (!s.empty()) std::memcpy(s_.buf, s.data(), s.size());  // an empty view may hold null
     return;
   }
   char* p = new char[s.size()];
