@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "builder/quote.h"
 #include "derive/generics.h"
@@ -53,7 +54,7 @@ TEST(ParamsInScope, IntersectsOnlyThroughPathTypes) {
   }
 }
 
-TokenStream tokens(const char* tmpl) { return quote(Span::call_site(), tmpl); }
+TokenStream tokens(Template tmpl) { return quote(Span::call_site(), tmpl); }
 
 TEST(InferredBounds, MergesByTextInFirstInsertionOrder) {
   ParsedItem p("struct S<T, U> { a: T }");
@@ -66,6 +67,27 @@ TEST(InferredBounds, MergesByTextInFirstInsertionOrder) {
   b.insert(tokens("T"), tokens(":: core :: fmt :: Display"));
   EXPECT_EQ(to_text(b.augment_where_clause(p.item->generics)),
             "where U : B , T : :: core :: fmt :: Display + :: core :: fmt :: Debug");
+}
+
+TEST(InferredBounds, FindsEachTypeAgainAmongMany) {
+  // Types arrive out of textual order; each keeps its first place and
+  // gathers its bounds whenever it comes back.
+  ParsedItem p("struct S<T> { a: T }");
+  ASSERT_TRUE(p.ok()) << p.failure;
+  InferredBounds b;
+  const std::vector<std::string> names = {"M", "C", "X", "A", "Q", "B", "Z", "K"};
+  std::string want = "where";
+  for (const std::string& n : names) {
+    TokenStream ty{TokenTree::ident(n, Span::call_site())};
+    b.insert(ty, tokens("One"));
+    want += (want == "where" ? " " : " , ") + n + " : One + Two";
+  }
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    TokenStream ty{TokenTree::ident(*it, Span::call_site())};
+    b.insert(ty, tokens("Two"));
+    b.insert(ty, tokens("One"));
+  }
+  EXPECT_EQ(to_text(b.augment_where_clause(p.item->generics)), want);
 }
 
 TEST(InferredBounds, AppendsToTheItemsWhereClause) {

@@ -2,6 +2,8 @@
 // of an error report.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "builder/quote.h"
 #include "syntax/result.h"
 #include "tokens/buffer.h"
@@ -33,6 +35,65 @@ TEST(CanonicalText, GluesJointPunctuationAndLifetimes) {
   EXPECT_EQ(to_text(ts), ":: core 'a => - r#x ( ) { a , } inv \"say \\\"hi\\\" \\\\\" 7");
 }
 
+TEST(Text, CopiesOwnTheirTextWhateverItsLength) {
+  // Inline, on the heap, and pointed at: each copy outlives its source.
+  for (std::string value : {std::string("ab"), std::string(16, 'x'), std::string(40, 'y')}) {
+    auto* source = new Text(value);
+    Text copy = *source;
+    Text assigned;
+    assigned = *source;
+    delete source;
+    EXPECT_EQ(copy, value);
+    EXPECT_EQ(assigned, value);
+    Text moved = std::move(copy);
+    EXPECT_EQ(moved, value);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): moved-from is empty
+  }
+  Text fixed = Text::fixed("a literal longer than sixteen bytes");
+  EXPECT_EQ(Text(fixed), "a literal longer than sixteen bytes");
+}
+
+TEST(TokenStream, GrowsCopiesAndAppendsWithoutLosingTrees) {
+  const Span s = Span::call_site();
+  TokenStream ts;
+  for (int i = 0; i < 100; ++i)
+    ts.push_back(i % 3 ? TokenTree::ident("long_identifier_" + std::to_string(i), s)
+                       : TokenTree::group(Delimiter::Bracket, {TokenTree::unsuffixed(i, s)}, s));
+  const std::string text = to_text(ts);
+  TokenStream copy = ts;
+  EXPECT_EQ(to_text(copy), text);
+  extend(copy, copy);  // appending a stream to itself reads it first
+  EXPECT_EQ(to_text(copy), text + " " + text);
+  TokenStream moved = std::move(ts);
+  extend(moved, TokenStream(moved.begin(), moved.begin() + 2));
+  EXPECT_EQ(to_text(moved), text + " [ 0 ] long_identifier_1");
+  EXPECT_TRUE(ts.empty());  // NOLINT(bugprone-use-after-move)
+}
+
+TEST(TokenStream, DeepTreesAreCopiedAndFreedWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  const Span s = Span::call_site();
+  TokenTree t = TokenTree::ident("core", s);
+  for (int i = 0; i < kDepth; ++i) {
+    TokenStream inner;
+    inner.push_back(std::move(t));
+    inner.push_back(TokenTree::punct(',', Spacing::Alone, s));
+    t = TokenTree::group(Delimiter::Parenthesis, std::move(inner), s);
+  }
+  TokenTree copy = t;
+  const TokenTree* a = &t;
+  const TokenTree* b = &copy;
+  int depth = 0;
+  while (a->kind == TokenTree::Kind::Group) {
+    ASSERT_EQ(b->stream.size(), 2u);
+    a = &a->stream[0];
+    b = &b->stream[0];
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDepth);
+  EXPECT_EQ(b->text, "core");
+}
+
 TEST(Quote, WritesTemplatesWithOneSpanAndInterpolates) {
   Span s = Span::of(5);
   Span input = Span::of(9);
@@ -52,8 +113,8 @@ TEST(Quote, WritesTemplatesWithOneSpanAndInterpolates) {
 }
 
 TEST(Quote, AnUnbalancedTemplateIsAnInternalError) {
-  for (const char* tmpl : {"fn f ( ) {", "a ) b", "( ]"})
-    EXPECT_ANY_THROW(quote(Span::call_site(), tmpl)) << tmpl;
+  for (Template tmpl : {Template("fn f ( ) {"), Template("a ) b"), Template("( ]")})
+    EXPECT_ANY_THROW(quote(Span::call_site(), tmpl)) << tmpl.text();
 }
 
 TEST(ErrorReport, RendersEightTreesPerMessageAtStartAndEnd) {

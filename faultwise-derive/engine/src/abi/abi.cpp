@@ -64,6 +64,7 @@ std::string read_input(const fw_token* tokens, size_t count, const char* text, s
   if (count > 0 && tokens == nullptr) return "null token array";
   if (text_len > 0 && text == nullptr) return "null text buffer";
   std::vector<Delimiter> open;  // delimiters of the groups not yet closed
+  if (count < UINT32_MAX) buf.reserve(static_cast<std::uint32_t>(count));
   for (size_t i = 0; i < count; ++i) {
     const fw_token& t = tokens[i];
     if (static_cast<uint64_t>(t.text_start) + t.text_len > text_len)
@@ -103,22 +104,26 @@ std::string read_input(const fw_token* tokens, size_t count, const char* text, s
   return {};
 }
 
+// Writes the output records straight into the arrays handed to the
+// bridge, sized by a first walk.
 struct Writer {
-  std::vector<fw_token> tokens;
-  std::string text;
+  fw_token* tokens = nullptr;
+  char* text = nullptr;
+  std::size_t count = 0, text_len = 0;
 
   void add(uint8_t kind, uint8_t detail, std::string_view s, Span span) {
     fw_token t{};
     t.kind = kind;
     t.detail = detail;
-    t.text_start = static_cast<uint32_t>(text.size());
+    t.text_start = static_cast<uint32_t>(text_len);
     t.text_len = static_cast<uint32_t>(s.size());
     t.span_loc = span.loc;
     t.span_ctx = span.ctx;
     t.span_open = span.loc;
     t.span_close = span.loc;
-    text.append(s);
-    tokens.push_back(t);
+    if (!s.empty()) std::memcpy(text + text_len, s.data(), s.size());
+    text_len += s.size();
+    tokens[count++] = t;
   }
 
   void write(const TokenStream& root) {
@@ -144,6 +149,18 @@ struct Writer {
         [&](const TokenTree& g) { add(FW_CLOSE, from_delimiter(g.delimiter), "", g.span); });
   }
 };
+
+// How many records and text bytes `root` flattens to.
+void measure(const TokenStream& root, std::size_t& count, std::size_t& text_len) {
+  count = text_len = 0;
+  walk(
+      root,
+      [&](const TokenTree& t) {
+        ++count;
+        text_len += t.text.size();
+      },
+      [&](const TokenTree&) { ++count; }, [&](const TokenTree&) { ++count; });
+}
 
 char* copy_c_string(std::string_view s) {
   char* p = static_cast<char*>(std::malloc(s.size() + 1));
@@ -179,19 +196,19 @@ extern "C" int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_c
     std::string problem = fw::read_input(tokens, token_count, text, text_len, buf);
     if (!problem.empty()) return fw::fail(out, "malformed input from the bridge: " + problem);
 
-    fw::Writer w;
-    w.write(fw::derive_error(buf, fw::read_options(options)));
-
-    out->tokens = static_cast<fw_token*>(std::malloc(sizeof(fw_token) * (w.tokens.size() + 1)));
-    out->text = static_cast<char*>(std::malloc(w.text.size() + 1));
+    const fw::TokenStream expansion = fw::derive_error(buf, fw::read_options(options));
+    std::size_t count = 0, text_bytes = 0;
+    fw::measure(expansion, count, text_bytes);
+    out->tokens = static_cast<fw_token*>(std::malloc(sizeof(fw_token) * (count + 1)));
+    out->text = static_cast<char*>(std::malloc(text_bytes + 1));
     if (!out->tokens || !out->text) {
       faultwise_engine_v2_free(out);
       return fw::fail(out, "out of memory");
     }
-    std::memcpy(out->tokens, w.tokens.data(), sizeof(fw_token) * w.tokens.size());
-    std::memcpy(out->text, w.text.data(), w.text.size());
-    out->token_count = w.tokens.size();
-    out->text_len = w.text.size();
+    fw::Writer w{out->tokens, out->text};
+    w.write(expansion);
+    out->token_count = w.count;
+    out->text_len = w.text_len;
     return FW_STATUS_OK;
   } catch (const std::bad_alloc&) {
     faultwise_engine_v2_free(out);

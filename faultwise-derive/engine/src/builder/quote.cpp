@@ -1,25 +1,24 @@
 #include "builder/quote.h"
 
-#include <vector>
-
 #include "syntax/result.h"
 
 namespace fw {
 
 namespace {
 
-bool is_ident_char(char c) {
+// Small helpers are `inline`: at -Og, the level users build the engine at,
+// g++ inlines nothing else, and this loop runs for every word of every
+// template.
+inline bool is_ident_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The index of the argument named `word`, or -1.
-int find_arg(std::string_view word, std::initializer_list<QuoteArg> args) {
-  int i = 0;
-  for (const QuoteArg& a : args) {
-    if (a.name == word) return i;
-    ++i;
-  }
-  return -1;
+inline bool is_blank(char c) { return c == ' ' || c == '\n'; }
+
+inline bool same(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 // Makes room for `more` trees, growing geometrically: `out` may be the
@@ -27,24 +26,6 @@ int find_arg(std::string_view word, std::initializer_list<QuoteArg> args) {
 void reserve_more(TokenStream& out, std::size_t more) {
   const std::size_t need = out.size() + more;
   if (need > out.capacity()) out.reserve(need > 2 * out.capacity() ? need : 2 * out.capacity());
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\n'; }
-
-// Calls `f(word)` for each blank-separated word of the template.
-template <class F>
-void for_each_word(std::string_view tmpl, F&& f) {
-  std::size_t i = 0;
-  while (i < tmpl.size()) {
-    if (is_blank(tmpl[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < tmpl.size() && !is_blank(tmpl[j])) ++j;
-    f(tmpl.substr(i, j - i));
-    i = j;
-  }
 }
 
 Delimiter delimiter_of(char c) {
@@ -57,102 +38,164 @@ Delimiter delimiter_of(char c) {
   }
 }
 
+// One word of a template, read once by the first pass.
+struct Word {
+  enum Kind : std::uint8_t { Open, Close, Arg, Leaf };
+  const char* p;
+  std::uint32_t n;
+  Kind kind;
+  std::uint8_t arg;  // Arg: its index
+};
+
 }  // namespace
 
 void QuoteArg::append_to(TokenStream& out, bool last) const {
-  if (kept_ == &out)  // quoting a stream into itself: read it before it grows
-    extend(out, TokenStream(*kept_));
-  else if (kept_)
-    extend(out, *kept_);
-  else if (last)
-    extend(out, std::move(owned_));
-  else
-    extend(out, owned_);
+  switch (kind_) {
+    case Kind::KeptStream: {
+      const TokenStream& kept = *static_cast<const TokenStream*>(p_);
+      if (&kept == &out)  // quoting a stream into itself: read it before it grows
+        extend(out, TokenStream(kept));
+      else
+        extend(out, kept);
+      return;
+    }
+    case Kind::OwnedStream: {
+      // The caller's temporary, which no one reads after the template.
+      auto& owned = *const_cast<TokenStream*>(static_cast<const TokenStream*>(p_));
+      if (last)
+        extend(out, std::move(owned));
+      else
+        extend(out, owned);
+      return;
+    }
+    case Kind::KeptTree: out.push_back(*static_cast<const TokenTree*>(p_)); return;
+    case Kind::OwnedTree: {
+      auto& owned = *const_cast<TokenTree*>(static_cast<const TokenTree*>(p_));
+      if (last)
+        out.push_back(std::move(owned));
+      else
+        out.push_back(owned);
+      return;
+    }
+  }
 }
 
-void quote_into(TokenStream& out, Span span, std::string_view tmpl,
-                std::initializer_list<QuoteArg> args) {
-  // Open groups are kept as streams on a stack and attached when closed,
-  // so no pointer into a growing vector is ever held.
-  std::vector<std::pair<Delimiter, TokenStream>> stack;
-  auto current = [&]() -> TokenStream& { return stack.empty() ? out : stack.back().second; };
-
-  // A first pass counts how often the template names each argument, so
-  // that an owned argument is moved at its last use and copied before, and
-  // how many trees each group (slot 0: the top level) receives, so that
-  // every stream is allocated once.
-  constexpr std::size_t kMaxArgs = 16, kMaxGroups = 64, kMaxDepth = 16;
+void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_list<QuoteArg> args) {
+  // The first pass splits the template into words and classifies them,
+  // counts how often the template names each argument, so that an owned
+  // argument is moved at its last use and copied before, and how many
+  // trees each group (slot 0: the top level) receives, so that every
+  // stream is allocated once.
+  constexpr std::size_t kMaxArgs = 16, kMaxGroups = 64, kMaxDepth = 16, kMaxWords = 256;
   if (args.size() > kMaxArgs) internal_error("template with too many arguments");
-  unsigned uses[kMaxArgs] = {};
-  std::size_t sizes[kMaxGroups + 1] = {};
+  const QuoteArg* const arg0 = args.begin();
+  const std::size_t nargs = args.size();
+  Word words[kMaxWords];
+  std::size_t nwords = 0;
+  // Filled as far as used: zeroing them whole would cost more than a
+  // small template's words.
+  unsigned uses[kMaxArgs];
+  for (std::size_t a = 0; a < nargs; ++a) uses[a] = 0;
+  std::size_t sizes[kMaxGroups + 1];
+  sizes[0] = 0;
   std::size_t open[kMaxDepth + 1] = {0};
   std::size_t depth = 0, groups = 0;
-  for_each_word(tmpl, [&](std::string_view word) {
+  const std::string_view text = tmpl.text();
+  const char* const end = text.data() + text.size();
+  for (const char* i = text.data(); i < end;) {
+    if (is_blank(*i)) {
+      ++i;
+      continue;
+    }
+    const char* j = i;
+    while (j < end && !is_blank(*j)) ++j;
+    if (nwords == kMaxWords) internal_error("template too large");
+    Word& w = words[nwords++];
+    w.p = i;
+    w.n = static_cast<std::uint32_t>(j - i);
+    i = j;
     std::size_t& here = sizes[open[depth]];
-    char c = word[0];
-    if (word.size() == 1 && (c == '(' || c == '[' || c == '{')) {
+    const char c = w.p[0];
+    if (w.n == 1 && (c == '(' || c == '[' || c == '{')) {
+      w.kind = Word::Open;
       ++here;
       if (groups == kMaxGroups || depth == kMaxDepth) internal_error("template too large");
       open[++depth] = ++groups;
-    } else if (word.size() == 1 && (c == ')' || c == ']' || c == '}')) {
+      sizes[groups] = 0;
+      continue;
+    }
+    if (w.n == 1 && (c == ')' || c == ']' || c == '}')) {
+      w.kind = Word::Close;
       if (depth > 0) --depth;  // an unbalanced template is reported below
-    } else if (int a = find_arg(word, args); a >= 0) {
-      ++uses[a];
-      here += (args.begin() + a)->size();
-    } else if (c == '\'' || !(is_ident_char(c) || (word.size() > 2 && word.substr(0, 2) == "r#"))) {
-      here += word.size();  // a lifetime is two tokens, punctuation one per character
-    } else {
+      continue;
+    }
+    w.kind = Word::Leaf;
+    for (std::size_t a = 0; a < nargs; ++a) {
+      const std::string_view name = arg0[a].name;
+      if (name.size() == w.n && same(name.data(), w.p, w.n)) {
+        w.kind = Word::Arg;
+        w.arg = static_cast<std::uint8_t>(a);
+        ++uses[a];
+        here += arg0[a].size();
+        break;
+      }
+    }
+    if (w.kind == Word::Arg) continue;
+    if (c == '\'' && w.n > 1)
+      here += 2;  // a lifetime
+    else if (is_ident_char(c) || (w.n > 2 && c == 'r' && w.p[1] == '#'))
       ++here;
-    }
-  });
+    else
+      here += w.n;  // punctuation, one per character
+  }
   reserve_more(out, sizes[0]);
-  std::size_t next_group = 0;
 
-  for_each_word(tmpl, [&](std::string_view word) {
-    char c = word[0];
-    if (word.size() == 1 && (c == '(' || c == '[' || c == '{')) {
-      stack.emplace_back(delimiter_of(c), TokenStream{});
-      stack.back().second.reserve(sizes[++next_group]);
-      return;
+  // Open groups are filled aside and attached when closed, so no pointer
+  // into a growing stream is ever held.
+  TokenStream inner[kMaxDepth];
+  Delimiter delims[kMaxDepth];
+  std::size_t level = 0, next_group = 0;
+  for (std::size_t k = 0; k < nwords; ++k) {
+    const Word& w = words[k];
+    TokenStream& current = level == 0 ? out : inner[level - 1];
+    switch (w.kind) {
+      case Word::Open:
+        delims[level] = delimiter_of(w.p[0]);
+        inner[level].reserve(sizes[++next_group]);
+        ++level;
+        continue;
+      case Word::Close: {
+        if (level == 0 || delims[level - 1] != delimiter_of(w.p[0]))
+          internal_error("malformed template: a closing delimiter without its opening one");
+        --level;
+        TokenStream& parent = level == 0 ? out : inner[level - 1];
+        parent.push_back(TokenTree::group(delims[level], std::move(inner[level]), span));
+        continue;
+      }
+      case Word::Arg: arg0[w.arg].append_to(current, --uses[w.arg] == 0); continue;
+      case Word::Leaf: break;
     }
-    if (word.size() == 1 && (c == ')' || c == ']' || c == '}')) {
-      if (stack.empty() || stack.back().first != delimiter_of(c))
-        internal_error("malformed template: a closing delimiter without its opening one");
-      auto [d, inner] = std::move(stack.back());
-      stack.pop_back();
-      current().push_back(TokenTree::group(d, std::move(inner), span));
-      return;
+    const char c = w.p[0];
+    if (c == '\'' && w.n > 1) {  // lifetime
+      current.push_back(TokenTree::punct('\'', Spacing::Joint, span));
+      current.push_back(TokenTree::ident(Text::fixed({w.p + 1, w.n - 1}), span));
+    } else if (w.n > 2 && c == 'r' && w.p[1] == '#') {
+      current.push_back(TokenTree::ident(Text::fixed({w.p + 2, w.n - 2}), span, true));
+    } else if (c >= '0' && c <= '9') {
+      current.push_back(TokenTree::literal(Text::fixed({w.p, w.n}), span));
+    } else if (is_ident_char(c)) {
+      current.push_back(TokenTree::ident(Text::fixed({w.p, w.n}), span));
+    } else {
+      for (std::size_t i = 0; i < w.n; ++i) {
+        Spacing sp = i + 1 < w.n ? Spacing::Joint : Spacing::Alone;
+        current.push_back(TokenTree::punct(w.p[i], sp, span));
+      }
     }
-    if (int a = find_arg(word, args); a >= 0) {
-      (args.begin() + a)->append_to(current(), --uses[a] == 0);
-      return;
-    }
-    if (c == '\'' && word.size() > 1) {  // lifetime
-      current().push_back(TokenTree::punct('\'', Spacing::Joint, span));
-      current().push_back(TokenTree::ident(word.substr(1), span));
-      return;
-    }
-    if (word.size() > 2 && word.substr(0, 2) == "r#") {
-      current().push_back(TokenTree::ident(word.substr(2), span, true));
-      return;
-    }
-    if (c >= '0' && c <= '9') {
-      current().push_back(TokenTree::literal(word, span));
-      return;
-    }
-    if (is_ident_char(c)) {
-      current().push_back(TokenTree::ident(word, span));
-      return;
-    }
-    for (size_t k = 0; k < word.size(); ++k) {
-      Spacing s = k + 1 < word.size() ? Spacing::Joint : Spacing::Alone;
-      current().push_back(TokenTree::punct(word[k], s, span));
-    }
-  });
-  if (!stack.empty()) internal_error("malformed template: an opening delimiter left unclosed");
+  }
+  if (level != 0) internal_error("malformed template: an opening delimiter left unclosed");
 }
 
-TokenStream quote(Span span, std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+TokenStream quote(Span span, Template tmpl, std::initializer_list<QuoteArg> args) {
   TokenStream out;
   quote_into(out, span, tmpl, args);
   return out;

@@ -17,15 +17,18 @@
 
 namespace fw {
 
-// A named argument. A stream the caller keeps is read in place and copied
-// where the template names it; a temporary (a nested quote, a moved
-// stream, a single token) is owned and moved into the output at the
-// template's last use of its name.
+// A named argument, read where the caller holds it: a stream or token the
+// caller keeps is copied where the template names it; a temporary (a nested
+// quote, a moved stream, a single token) is moved into the output at the
+// template's last use of its name. It only points, so that it costs
+// nothing to build and to drop: it lives no longer than the call to
+// `quote` it is written in, as its temporaries do.
 class QuoteArg {
  public:
-  QuoteArg(std::string_view n, const TokenStream& ts) : name(n), kept_(&ts) {}
-  QuoteArg(std::string_view n, TokenStream&& ts) : name(n), owned_(std::move(ts)) {}
-  QuoteArg(std::string_view n, TokenTree tt) : name(n) { owned_.push_back(std::move(tt)); }
+  QuoteArg(std::string_view n, const TokenStream& ts) : name(n), p_(&ts), kind_(Kind::KeptStream) {}
+  QuoteArg(std::string_view n, TokenStream&& ts) : name(n), p_(&ts), kind_(Kind::OwnedStream) {}
+  QuoteArg(std::string_view n, const TokenTree& tt) : name(n), p_(&tt), kind_(Kind::KeptTree) {}
+  QuoteArg(std::string_view n, TokenTree&& tt) : name(n), p_(&tt), kind_(Kind::OwnedTree) {}
   QuoteArg(const QuoteArg&) = delete;
   QuoteArg& operator=(const QuoteArg&) = delete;
 
@@ -33,17 +36,33 @@ class QuoteArg {
 
   // Appends the argument to `out`; `last` when the template names it no more.
   void append_to(TokenStream& out, bool last) const;
-  std::size_t size() const { return kept_ ? kept_->size() : owned_.size(); }
+  std::size_t size() const {
+    return kind_ == Kind::KeptStream || kind_ == Kind::OwnedStream
+               ? static_cast<const TokenStream*>(p_)->size()
+               : 1;
+  }
 
  private:
-  const TokenStream* kept_ = nullptr;
-  mutable TokenStream owned_;  // moved from on the last use, hence mutable
+  enum class Kind : unsigned char { KeptStream, OwnedStream, KeptTree, OwnedTree };
+  const void* p_;
+  Kind kind_;
 };
 
-TokenStream quote(Span span, std::string_view tmpl, std::initializer_list<QuoteArg> args = {});
+// A template's text: a string literal, which the tokens it writes point
+// into instead of copying their text.
+class Template {
+ public:
+  consteval Template(const char* text) : text_(text) {}
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+TokenStream quote(Span span, Template tmpl, std::initializer_list<QuoteArg> args = {});
 
 // Appends the quoted tokens to `out`.
-void quote_into(TokenStream& out, Span span, std::string_view tmpl,
+void quote_into(TokenStream& out, Span span, Template tmpl,
                 std::initializer_list<QuoteArg> args = {});
 
 }  // namespace fw

@@ -105,7 +105,7 @@ TokenStream provide_arm(const Variant& v, const TokenTree& item, const TokenTree
 
 // The expression after `=>` of a display arm, with the bounds it implies.
 TokenStream display_expr(const Variant& v, InferredBounds& display_bounds) {
-  std::set<std::pair<std::uint32_t, Trait>> implied;
+  FieldTraits implied;
   TokenStream expr;
   if (v.attrs.display) {
     const Display& d = *v.attrs.display;

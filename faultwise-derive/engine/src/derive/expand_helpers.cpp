@@ -24,7 +24,7 @@ TokenStream use_as_display(bool needs_as_display) {
 }
 
 void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
-                           const std::set<std::pair<std::uint32_t, Trait>>& field_traits) {
+                           const FieldTraits& field_traits) {
   for (const auto& [position, trait] : field_traits) {
     if (position >= fields.size()) continue;
     const Field& field = fields[position];
@@ -54,10 +54,12 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
   TokenStream backtrace_init;
   if (backtrace_field) {
     // A plain field takes anything convertible from a captured backtrace.
-    const char* value =
+    const Template value =
         type_is_option(*backtrace_field->ty)
-            ? ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) )"
-            : ":: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) )";
+            ? Template(
+                  ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) )")
+            : Template(
+                  ":: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) )");
     backtrace_init = quote(cs, "BACKTRACE_MEMBER : BACKTRACE_VALUE ,",
                            {{"BACKTRACE_MEMBER", backtrace_field->member.to_token()},
                             {"BACKTRACE_VALUE", quote(cs, value)}});

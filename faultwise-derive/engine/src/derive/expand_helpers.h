@@ -4,12 +4,10 @@
 // generator builds into its expansion.
 #pragma once
 
-#include <cstdint>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "derive/ast.h"
+#include "derive/attr.h"
 #include "derive/generics.h"
 #include "derive/impl_builder.h"
 #include "syntax/ast.h"
@@ -19,10 +17,13 @@ namespace fw {
 
 TokenStream fields_pat(const std::vector<Field>& fields);
 TokenStream use_as_display(bool needs_as_display);
+// The (field position, trait) pairs a display uses, in whatever set the
+// attribute reader keeps them.
+using FieldTraits = decltype(Display::field_traits);
 // A generic field's type bound by the traits its display format uses it
 // through (positions outside `fields` are skipped).
 void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
-                           const std::set<std::pair<std::uint32_t, Trait>>& field_traits);
+                           const FieldTraits& field_traits);
 // A generic transparent field must be an error; a generic source field's
 // type (inside its Option) an error that lives as long as the program.
 void insert_transparent_bound(InferredBounds& error_bounds, const Field& only);

@@ -81,7 +81,7 @@ TokenStream struct_provide_method(const Struct& s) {
 }
 
 TokenStream struct_display_impl(const Struct& s, const ImplTarget& target) {
-  std::set<std::pair<std::uint32_t, Trait>> display_traits;
+  FieldTraits display_traits;
   TokenStream body;
   if (s.attrs.transparent && !s.fields.empty()) {
     display_traits.insert({0, Trait::Display});

@@ -4,7 +4,13 @@ namespace fw {
 
 ParamsInScope::ParamsInScope(const Generics& generics) {
   for (const GenericParam& p : generics.params)
-    if (p.kind == GenericParam::Kind::Type) type_param_names_.insert(p.ident.text);
+    if (p.kind == GenericParam::Kind::Type) type_param_names_.push_back(p.ident.text);
+}
+
+bool ParamsInScope::contains(const std::string& name) const {
+  for (const std::string& n : type_param_names_)
+    if (n == name) return true;
+  return false;
 }
 
 bool ParamsInScope::intersects(const Type& ty) const {
@@ -37,12 +43,28 @@ void crawl(const ParamsInScope& in_scope, const Type& written, bool& found) {
 
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   std::string key = to_text(ty);
-  auto it = bounds_by_type_.find(key);
-  if (it == bounds_by_type_.end()) {
-    type_order_.push_back(ty);
-    it = bounds_by_type_.emplace(std::move(key), Entry{}).first;
+  // A binary search over the sorted indices: a wide enum may bound many types.
+  std::size_t lo = 0, hi = by_key_.size();
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    if (types_[by_key_[mid]].key < key)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
-  if (it->second.keys.insert(to_text(bound)).second) it->second.bounds.push_back(bound);
+  if (lo == by_key_.size() || types_[by_key_[lo]].key != key) {
+    by_key_.insert(by_key_.begin() + static_cast<std::ptrdiff_t>(lo),
+                   static_cast<std::uint32_t>(types_.size()));
+    types_.push_back(Bounded{std::move(key), ty, {}, {}});
+  }
+  Bounded& entry = types_[by_key_[lo]];
+  std::string bound_key = to_text(bound);
+  for (const std::string& k : entry.bound_keys)
+    if (k == bound_key) return;
+  entry.bound_keys.push_back(std::move(bound_key));
+  if (!entry.bounds.empty())
+    entry.bounds.push_back(TokenTree::punct('+', Spacing::Alone, Span::call_site()));
+  extend(entry.bounds, bound);
 }
 
 TokenStream InferredBounds::augment_where_clause(const Generics& generics) const {
@@ -56,20 +78,15 @@ TokenStream InferredBounds::augment_where_clause(const Generics& generics) const
   } else {
     out.push_back(TokenTree::ident("where", Span::call_site()));
   }
-  for (const TokenStream& ty : type_order_) {
-    const Entry& entry = bounds_by_type_.at(to_text(ty));
-    TokenStream pred = ty;
-    pred.push_back(TokenTree::punct(':', Spacing::Alone, Span::call_site()));
-    for (std::size_t i = 0; i < entry.bounds.size(); ++i) {
-      if (i) pred.push_back(TokenTree::punct('+', Spacing::Alone, Span::call_site()));
-      extend(pred, entry.bounds[i]);
-    }
+  for (const Bounded& entry : types_) {
     // Appended as built: the generators insert only types and trait
     // bounds, which always form a predicate, so reading it back as one
     // would change nothing.
     if (predicates > 0 && !ends_with_comma)
       out.push_back(TokenTree::punct(',', Spacing::Alone, Span::call_site()));
-    extend(out, std::move(pred));
+    extend(out, entry.ty);
+    out.push_back(TokenTree::punct(':', Spacing::Alone, Span::call_site()));
+    extend(out, entry.bounds);
     ++predicates;
     ends_with_comma = false;
   }

@@ -2,8 +2,7 @@
 // bounds inferred for them, and the item's generics split for an impl.
 #pragma once
 
-#include <map>
-#include <set>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,10 @@ class ParamsInScope {
   explicit ParamsInScope(const Generics& generics);
   // Whether `ty` mentions one of the item's type parameters.
   bool intersects(const Type& ty) const;
-  bool contains(const std::string& name) const { return type_param_names_.count(name) != 0; }
+  bool contains(const std::string& name) const;
 
  private:
-  std::set<std::string> type_param_names_;
+  std::vector<std::string> type_param_names_;  // few: searched in order
 };
 void crawl(const ParamsInScope& in_scope, const Type& ty, bool& found);
 
@@ -32,15 +31,17 @@ class InferredBounds {
   // A copy of the item's where-clause (`where` + predicates, or nothing
   // when there are none) with one `TY : BOUNDS` predicate per type appended.
   TokenStream augment_where_clause(const Generics& generics) const;
-  bool empty() const { return type_order_.empty(); }
+  bool empty() const { return types_.empty(); }
 
  private:
-  struct Entry {
-    std::set<std::string> keys;
-    std::vector<TokenStream> bounds;
+  struct Bounded {
+    std::string key;  // the type's canonical text
+    TokenStream ty;
+    std::vector<std::string> bound_keys;
+    TokenStream bounds;  // joined by `+`
   };
-  std::vector<TokenStream> type_order_;
-  std::map<std::string, Entry> bounds_by_type_;
+  std::vector<Bounded> types_;         // in first-insertion order
+  std::vector<std::uint32_t> by_key_;  // indices into types_, sorted by key
 };
 
 // The generics of an item split for an implementation.

@@ -30,8 +30,8 @@ TokenStream impl_block(Span at, TokenStream trait, const ImplTarget& target,
 
 namespace {
 
-TokenStream derived_trait_impl(const char* trait, const ImplTarget& target,
-                               TokenStream where_clause, TokenStream body) {
+TokenStream derived_trait_impl(Template trait, const ImplTarget& target, TokenStream where_clause,
+                               TokenStream body) {
   TokenStream out = quote(kCallSite, "# [ allow ( unused_qualifications ) ]");
   extend(out, impl_block(kCallSite, quote(kCallSite, trait), target, std::move(where_clause),
                          std::move(body)));

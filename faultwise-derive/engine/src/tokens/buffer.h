@@ -42,6 +42,8 @@ class Buffer {
 
   // Builders. Groups must be balanced; `finish` computes the matches and
   // appends the End entry, and returns false on unbalanced input.
+  // Room for `n` entries besides the End entry.
+  void reserve(std::uint32_t n) { entries_.reserve(std::size_t{n} + 1); }
   void push_ident(std::string_view text, bool raw, Span span);
   void push_punct(char c, Spacing spacing, Span span);
   void push_literal(std::string_view source, Span span);

@@ -1,84 +1,172 @@
 #include "tokens/token.h"
 
+#include <cstring>
+#include <utility>
+
 namespace fw {
+
+Text::Text(std::string_view s) : n_(static_cast<std::uint32_t>(s.size())) {
+  if (s.size() <= kInline) {
+    mode_ = Mode::Inline;
+    if (!s.empty()) std::memcpy(s_.buf, s.data(), s.size());  // an empty view may hold null
+    return;
+  }
+  char* p = new char[s.size()];
+  std::memcpy(p, s.data(), s.size());
+  s_.ptr = p;
+  mode_ = Mode::Heap;
+}
+
+void Text::copy_heap() {
+  char* p = new char[n_];
+  std::memcpy(p, s_.ptr, n_);
+  s_.ptr = p;
+}
+
+void Text::release() { delete[] s_.ptr; }
 
 namespace {
 
-// Everything but the contents of a group.
-void copy_node(TokenTree& to, const TokenTree& from) {
-  to.kind = from.kind;
-  to.text = from.text;
-  to.span = from.span;
-  to.raw = from.raw;
-  to.spacing = from.spacing;
-  to.lit_form = from.lit_form;
-  to.delimiter = from.delimiter;
-  to.span_open = from.span_open;
-  to.span_close = from.span_close;
+// The block of a stream, taken over from it.
+struct Block {
+  TokenTree* data;
+  std::uint32_t size;
+};
+
+// A tree with everything but the contents of its group.
+TokenTree shallow_copy(const TokenTree& from) {
+  TokenTree t;
+  t.kind = from.kind;
+  t.raw = from.raw;
+  t.spacing = from.spacing;
+  t.lit_form = from.lit_form;
+  t.delimiter = from.delimiter;
+  t.span = from.span;
+  t.span_open = from.span_open;
+  t.span_close = from.span_close;
+  t.text = from.text;
+  return t;
 }
 
 }  // namespace
 
-TokenTree::TokenTree(const TokenTree& other) {
-  copy_node(*this, other);
-  if (other.stream.empty()) return;
-  // Each pending pair is a group's stream still to be filled from its
-  // source; a stream is reserved before any of its elements is queued, so
-  // the queued pointers into it stay valid.
-  std::vector<std::pair<TokenStream*, const TokenStream*>> work{{&stream, &other.stream}};
-  while (!work.empty()) {
-    auto [to, from] = work.back();
-    work.pop_back();
-    to->reserve(from->size());
-    for (const TokenTree& t : *from) {
-      to->emplace_back();
-      copy_node(to->back(), t);
-      if (!t.stream.empty()) work.emplace_back(&to->back().stream, &t.stream);
-    }
-  }
+TokenStream::TokenStream(std::initializer_list<TokenTree> trees)
+    : TokenStream(trees.begin(), trees.end()) {}
+
+TokenStream::TokenStream(const TokenTree* first, const TokenTree* last) {
+  reserve(static_cast<std::size_t>(last - first));
+  for (; first != last; ++first) push_back(TokenTree(*first));
 }
 
-TokenTree& TokenTree::operator=(const TokenTree& other) {
-  if (this != &other) *this = TokenTree(other);
+TokenStream::TokenStream(const TokenStream& other) {
+  if (!other.empty()) copy_from(other);
+}
+
+TokenStream& TokenStream::operator=(const TokenStream& other) {
+  if (this != &other) *this = TokenStream(other);
   return *this;
 }
 
-TokenTree::~TokenTree() {
-  if (stream.empty()) return;
-  std::vector<TokenStream> work;
-  work.push_back(std::move(stream));
-  while (!work.empty()) {
-    TokenStream ts = std::move(work.back());
+TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
+  if (this != &other) {
+    if (data_) release();
+    data_ = other.data_;
+    size_ = other.size_;
+    cap_ = other.cap_;
+    other.data_ = nullptr;
+    other.size_ = other.cap_ = 0;
+  }
+  return *this;
+}
+
+void TokenStream::copy_from(const TokenStream& other) {
+  // Each pending pair is a group's stream still to be filled from its
+  // source; a stream is reserved before any of its elements is queued, so
+  // the queued pointers into it stay valid. Built aside, so that a failed
+  // allocation leaves a whole tree to free.
+  TokenStream root;
+  std::vector<std::pair<TokenStream*, const TokenStream*>> work;
+  TokenStream* to = &root;
+  const TokenStream* from = &other;
+  for (;;) {
+    to->reserve(from->size_);
+    for (const TokenTree& t : *from) {
+      to->push_back(shallow_copy(t));
+      if (!t.stream.empty()) work.emplace_back(&to->back().stream, &t.stream);
+    }
+    if (work.empty()) break;
+    to = work.back().first;
+    from = work.back().second;
     work.pop_back();
-    for (TokenTree& t : ts)
-      if (!t.stream.empty()) work.push_back(std::move(t.stream));
+  }
+  *this = std::move(root);
+}
+
+void TokenStream::reserve(std::size_t n) {
+  if (n <= cap_) return;
+  if (n > UINT32_MAX) throw std::bad_alloc();
+  TokenTree* fresh = static_cast<TokenTree*>(::operator new(n * sizeof(TokenTree)));
+  // A moved-from tree holds nothing, so the old block is freed without
+  // running destructors.
+  for (std::uint32_t i = 0; i < size_; ++i) new (fresh + i) TokenTree(std::move(data_[i]));
+  ::operator delete(data_);
+  data_ = fresh;
+  cap_ = static_cast<std::uint32_t>(n);
+}
+
+void TokenStream::grow(std::size_t need) {
+  std::size_t twice = 2 * static_cast<std::size_t>(cap_);
+  reserve(need > twice ? need : twice < 8 ? 8 : twice);
+}
+
+void TokenStream::push_back(const TokenTree& t) { push_back(TokenTree(t)); }
+
+void TokenStream::release() {
+  // Nested streams are taken out of their trees before the trees are
+  // destroyed, so no destructor recurses.
+  std::vector<Block> work;
+  Block b{data_, size_};
+  data_ = nullptr;
+  size_ = cap_ = 0;
+  for (;;) {
+    for (std::uint32_t i = 0; i < b.size; ++i) {
+      TokenStream& inner = b.data[i].stream;
+      if (inner.data_) {
+        work.push_back({inner.data_, inner.size_});
+        inner.data_ = nullptr;
+        inner.size_ = inner.cap_ = 0;
+      }
+      b.data[i].~TokenTree();
+    }
+    ::operator delete(b.data);
+    if (work.empty()) break;
+    b = work.back();
+    work.pop_back();
   }
 }
 
 TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
-  TokenTree t;
-  t.kind = Kind::Ident;
-  t.text = std::string(text);
-  t.span = span;
+  return ident(Text(text), span, raw);
+}
+
+TokenTree TokenTree::ident(Text text, Span span, bool raw) {
+  TokenTree t(Kind::Ident, std::move(text), span);
   t.raw = raw;
   return t;
 }
 
 TokenTree TokenTree::punct(char c, Spacing spacing, Span span) {
-  TokenTree t;
-  t.kind = Kind::Punct;
-  t.text = std::string(1, c);
+  TokenTree t(Kind::Punct, Text::of_char(c), span);
   t.spacing = spacing;
-  t.span = span;
   return t;
 }
 
 TokenTree TokenTree::literal(std::string_view source, Span span) {
-  TokenTree t;
-  t.kind = Kind::Literal;
-  t.text = std::string(source);
-  t.span = span;
-  return t;
+  return literal(Text(source), span);
+}
+
+TokenTree TokenTree::literal(Text source, Span span) {
+  return TokenTree(Kind::Literal, std::move(source), span);
 }
 
 TokenTree TokenTree::string_lit(std::string_view value, Span span) {
@@ -88,7 +176,12 @@ TokenTree TokenTree::string_lit(std::string_view value, Span span) {
 }
 
 TokenTree TokenTree::unsuffixed(std::uint64_t value, Span span) {
-  TokenTree t = literal(std::to_string(value), span);
+  char digits[20];
+  char* p = digits + sizeof digits;
+  do *--p = static_cast<char>('0' + value % 10);
+  while ((value /= 10) != 0);
+  TokenTree t =
+      literal(std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)), span);
   t.lit_form = LitForm::Unsuffixed;
   return t;
 }
@@ -104,18 +197,26 @@ TokenTree TokenTree::group(Delimiter d, TokenStream stream, Span span) {
 
 std::string TokenTree::literal_source() const {
   if (lit_form == LitForm::StringValue) return quote_string(text);
-  return text;
+  return std::string(text.view());
 }
 
-void extend(TokenStream& a, const TokenStream& b) { a.insert(a.end(), b.begin(), b.end()); }
+void extend(TokenStream& a, const TokenStream& b) {
+  if (&a == &b) {
+    extend(a, TokenStream(b));
+    return;
+  }
+  if (a.size() + b.size() > a.capacity()) a.grow(a.size() + b.size());
+  for (const TokenTree& t : b) a.push_back(TokenTree(t));
+}
 
 void extend(TokenStream& a, TokenStream&& b) {
   if (a.empty()) {
     a = std::move(b);
     return;
   }
-  // A range insert grows the vector geometrically and moves each tree once.
-  a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+  if (a.size() + b.size() > a.capacity()) a.grow(a.size() + b.size());
+  for (TokenTree& t : b) a.push_back(std::move(t));
+  b = TokenStream();
 }
 
 std::string quote_string(std::string_view value) {
