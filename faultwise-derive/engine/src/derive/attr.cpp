@@ -101,6 +101,13 @@ Span name_span(const Attribute& attr) { return attr.path.segments.front().ident.
 
 const char* trait_name(Trait t) { return TRAIT_NAMES[static_cast<std::size_t>(t)]; }
 
+void FieldTraits::insert(Entry entry) {
+  std::size_t at = 0;
+  while (at < entries_.size() && entries_[at] < entry) ++at;
+  if (at < entries_.size() && entries_[at] == entry) return;
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), entry);
+}
+
 TokenStream trait_tokens(Trait t) {
   return quote(Span::call_site(), ":: core :: fmt :: NAME",
                {{"NAME", TokenTree::ident(trait_name(t), Span::call_site())}});

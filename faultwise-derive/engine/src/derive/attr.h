@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +32,22 @@ const char* trait_name(Trait t);
 // `:: core :: fmt :: NAME`, at the call site.
 TokenStream trait_tokens(Trait t);
 
+// The traits a display's placeholders ask of the fields, by field
+// position: sorted and without repeats, so bounds come out in one order.
+// A few entries at most, hence a vector rather than a set.
+class FieldTraits {
+ public:
+  using Entry = std::pair<std::uint32_t, Trait>;
+  void insert(Entry entry);
+  void emplace(std::uint32_t position, Trait trait) { insert({position, trait}); }
+  bool empty() const { return entries_.empty(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
 // A string literal and its value (after escape processing).
 struct LitStr {
   std::string value;
@@ -47,7 +62,7 @@ struct Display {
   bool needs_formatting = false;
   bool needs_as_display = false;
   bool warn_recursion = false;
-  std::set<std::pair<std::uint32_t, Trait>> field_traits;
+  FieldTraits field_traits;
   std::vector<std::pair<Ident, TokenStream>> bindings;
 
   // The expression that writes the message to `__formatter` (preceded by

@@ -17,9 +17,6 @@ namespace fw {
 
 TokenStream fields_pat(const std::vector<Field>& fields);
 TokenStream use_as_display(bool needs_as_display);
-// The (field position, trait) pairs a display uses, in whatever set the
-// attribute reader keeps them.
-using FieldTraits = decltype(Display::field_traits);
 // A generic field's type bound by the traits its display format uses it
 // through (positions outside `fields` are skipped).
 void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,

@@ -483,7 +483,7 @@ class ShorthandRewrite {
 
   std::string out_;
   std::vector<IdentUnraw> bound_;  // the locals bound so far, in order
-  std::set<std::pair<std::uint32_t, Trait>> field_traits_;
+  FieldTraits field_traits_;
   std::vector<std::pair<Ident, TokenStream>> bindings_;
   bool as_display_ = false;
   bool displays_self_ = false;
