@@ -185,11 +185,16 @@ struct Frame {
 impl Flat {
     fn from_stream(input: TokenStream) -> Flat {
         let mut flat = Flat { tokens: Vec::new(), text: String::new(), spans: vec![Span::call_site()] };
-        // Each level: the rest of a group's contents, and its CLOSE record.
-        let mut stack: Vec<(token_stream::IntoIter, Option<FwToken>)> = vec![(input.into_iter(), None)];
+        // Each level: the rest of a group's contents, and the index of its
+        // OPEN record (none for the item itself).
+        let mut stack: Vec<(token_stream::IntoIter, usize)> = vec![(input.into_iter(), usize::MAX)];
         while let Some(top) = stack.last_mut() {
             let Some(tree) = top.0.next() else {
-                if let Some(close) = stack.pop().and_then(|(_, close)| close) {
+                let open = top.1;
+                stack.pop();
+                if open != usize::MAX {
+                    let mut close = flat.tokens[open];
+                    close.kind = FW_CLOSE;
                     flat.tokens.push(close);
                 }
                 continue;
@@ -197,39 +202,38 @@ impl Flat {
             match tree {
                 TokenTree::Group(group) => {
                     let whole = flat.span_id(group.span());
-                    let open = FwToken {
-                        kind: FW_OPEN,
-                        detail: delimiter_code(group.delimiter()),
-                        span_open: flat.span_id(group.span_open()),
-                        span_close: flat.span_id(group.span_close()),
-                        ..flat.record(whole, "")
-                    };
+                    let mut open = flat.record(FW_OPEN, delimiter_code(group.delimiter()), whole);
+                    open.span_open = flat.span_id(group.span_open());
+                    open.span_close = flat.span_id(group.span_close());
                     flat.tokens.push(open);
-                    stack.push((group.stream().into_iter(), Some(FwToken { kind: FW_CLOSE, ..open })));
+                    stack.push((group.stream().into_iter(), flat.tokens.len() - 1));
                 }
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    let (raw, name) = match text.strip_prefix("r#") {
-                        Some(name) => (1, name),
-                        None => (0, text.as_str()),
-                    };
                     let span = flat.span_id(ident.span());
-                    let record = FwToken { kind: FW_IDENT, detail: raw, ..flat.record(span, name) };
+                    let mut record = flat.record(FW_IDENT, 0, span);
+                    write_display(&mut flat.text, &ident);
+                    // A raw identifier's text goes without its prefix.
+                    let start = record.text_start as usize;
+                    if flat.text.as_bytes()[start..].starts_with(b"r#") {
+                        flat.text.replace_range(start..start + 2, "");
+                        record.detail = 1;
+                    }
+                    record.text_len = index_u32(flat.text.len() - start);
                     flat.tokens.push(record);
                 }
                 TokenTree::Punct(punct) => {
-                    let joint = u8::from(punct.spacing() == Spacing::Joint);
+                    let joint = if punct.spacing() == Spacing::Joint { 1 } else { 0 };
                     let span = flat.span_id(punct.span());
-                    let record = FwToken {
-                        kind: FW_PUNCT,
-                        detail: joint,
-                        ..flat.record(span, punct.as_char().encode_utf8(&mut [0; 4]))
-                    };
+                    let mut record = flat.record(FW_PUNCT, joint, span);
+                    flat.text.push(punct.as_char());
+                    record.text_len = index_u32(flat.text.len() - record.text_start as usize);
                     flat.tokens.push(record);
                 }
                 TokenTree::Literal(literal) => {
                     let span = flat.span_id(literal.span());
-                    let record = FwToken { kind: FW_LITERAL, ..flat.record(span, &literal.to_string()) };
+                    let mut record = flat.record(FW_LITERAL, 0, span);
+                    write_display(&mut flat.text, &literal);
+                    record.text_len = index_u32(flat.text.len() - record.text_start as usize);
                     flat.tokens.push(record);
                 }
             }
@@ -242,16 +246,14 @@ impl Flat {
         index_u32(self.spans.len() - 1)
     }
 
-    /// A record at `span` whose text is `text`, appended to the buffer.
-    fn record(&mut self, span: u32, text: &str) -> FwToken {
-        let text_start = index_u32(self.text.len());
-        self.text.push_str(text);
+    /// A record at `span` whose text, empty so far, starts at the end of the buffer.
+    fn record(&self, kind: u8, detail: u8, span: u32) -> FwToken {
         FwToken {
-            kind: 0,
-            detail: 0,
+            kind,
+            detail,
             reserved: 0,
-            text_start,
-            text_len: index_u32(text.len()),
+            text_start: index_u32(self.text.len()),
+            text_len: 0,
             span_loc: span,
             span_ctx: span,
             span_open: span,
@@ -340,6 +342,14 @@ impl Flat {
         } else {
             loc.resolved_at(get(token.span_ctx))
         }
+    }
+}
+
+/// Appends `value` as it prints, without a `String` of its own.
+fn write_display(text: &mut String, value: &dyn core::fmt::Display) {
+    use core::fmt::Write;
+    if write!(text, "{value}").is_err() {
+        internal_error("a token that does not print");
     }
 }
 
