@@ -175,13 +175,17 @@ struct Flat {
     spans: Vec<Span>,
 }
 
-/// A group being rebuilt: what it holds so far and how to close it.
+/// A group being rebuilt: where its trees begin on the shared stack, and how
+/// to close it.
 struct Frame {
-    trees: Vec<TokenTree>,
+    start: usize,
     delimiter: u8,
     span: Span,
 }
 
+// The proc-macro is built at opt-level 0 in a user's dev build, so the walks
+// below index slices and build enum variants directly: every iterator
+// adapter, closure or conversion left in a per-token path stays a call.
 impl Flat {
     fn from_stream(input: TokenStream) -> Flat {
         let mut flat = Flat { tokens: Vec::new(), text: String::new(), spans: vec![Span::call_site()] };
@@ -263,56 +267,82 @@ impl Flat {
 
     /// Rebuilds the engine's records into a token stream with this input's spans.
     fn rebuild(&self, tokens: &[FwToken], text: &[u8]) -> TokenStream {
-        let mut stack = vec![Frame { trees: Vec::new(), delimiter: FW_NONE, span: Span::call_site() }];
-        for token in tokens {
-            let span = self.output_span(token);
+        let spans: &[Span] = &self.spans;
+        // Valid as a whole, a record's text needs only its ends checked.
+        let whole = core::str::from_utf8(text).is_ok();
+        // The trees of all open groups, innermost last.
+        let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
+        let mut frames: Vec<Frame> = Vec::new();
+        let mut i = 0;
+        while i < tokens.len() {
+            let token = &tokens[i];
+            i += 1;
+            let loc = span_index(token.span_loc, spans.len());
+            let span = if token.span_loc == token.span_ctx {
+                spans[loc]
+            } else {
+                let ctx = span_index(token.span_ctx, spans.len());
+                spans[loc].resolved_at(spans[ctx])
+            };
             // Groups carry no text; their text fields are not looked at.
-            let text = if token.kind == FW_OPEN || token.kind == FW_CLOSE { "" } else { output_text(token, text) };
-            let top = &mut stack.last_mut().expect("the outermost frame stays").trees;
-            match token.kind {
-                FW_OPEN => stack.push(Frame { trees: Vec::new(), delimiter: token.detail, span }),
-                FW_CLOSE => {
-                    if stack.len() < 2 {
-                        internal_error("CLOSE record without a matching OPEN");
-                    }
-                    let frame = stack.pop().expect("checked above");
-                    if frame.delimiter != token.detail {
-                        internal_error("CLOSE record with another delimiter than its OPEN");
-                    }
-                    let mut group = Group::new(delimiter(frame.delimiter), frame.trees.into_iter().collect());
-                    group.set_span(frame.span);
-                    stack.last_mut().expect("checked above").trees.push(group.into());
+            if token.kind == FW_OPEN {
+                frames.push(Frame { start: trees.len(), delimiter: token.detail, span });
+                continue;
+            }
+            if token.kind == FW_CLOSE {
+                let Some(frame) = frames.pop() else {
+                    internal_error("CLOSE record without a matching OPEN");
+                };
+                if frame.delimiter != token.detail {
+                    internal_error("CLOSE record with another delimiter than its OPEN");
                 }
-                FW_IDENT if token.detail == 1 => top.push(Ident::new_raw(text, span).into()),
-                FW_IDENT => top.push(Ident::new(text, span).into()),
+                let delimiter = delimiter(frame.delimiter);
+                let stream: TokenStream = trees.drain(frame.start..).collect();
+                let mut group = Group::new(delimiter, stream);
+                group.set_span(frame.span);
+                trees.push(TokenTree::Group(group));
+                continue;
+            }
+            let text = output_text(token, text, whole);
+            match token.kind {
+                FW_IDENT if token.detail == 1 => trees.push(TokenTree::Ident(Ident::new_raw(text, span))),
+                FW_IDENT => trees.push(TokenTree::Ident(Ident::new(text, span))),
                 FW_PUNCT => {
-                    let mut chars = text.chars();
-                    let (Some(ch), None) = (chars.next(), chars.next()) else {
-                        internal_error(&format!("punctuation record with text {text:?}"));
+                    let bytes = text.as_bytes();
+                    let ch = if bytes.len() == 1 {
+                        bytes[0] as char
+                    } else {
+                        let mut chars = text.chars();
+                        let (Some(ch), None) = (chars.next(), chars.next()) else {
+                            internal_error(&format!("punctuation record with text {text:?}"));
+                        };
+                        ch
                     };
                     let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span);
-                    top.push(punct.into());
+                    trees.push(TokenTree::Punct(punct));
                 }
                 FW_LITERAL => match Literal::from_str(text) {
                     Ok(mut literal) => {
                         literal.set_span(span);
-                        top.push(literal.into());
+                        trees.push(TokenTree::Literal(literal));
                     }
                     // Not one literal token (a negative number, say): lex it as a stream.
                     Err(_) => match TokenStream::from_str(text) {
-                        Ok(stream) => top.extend(stream.into_iter().map(|mut tree| {
-                            tree.set_span(span);
-                            tree
-                        })),
+                        Ok(stream) => {
+                            for mut tree in stream {
+                                tree.set_span(span);
+                                trees.push(tree);
+                            }
+                        }
                         Err(_) => internal_error(&format!("literal record that does not lex: {text:?}")),
                     },
                 },
                 FW_STRING_VALUE => {
                     let mut literal = Literal::string(text);
                     literal.set_span(span);
-                    top.push(literal.into());
+                    trees.push(TokenTree::Literal(literal));
                 }
                 FW_UNSUFFIXED => {
                     let Ok(value) = text.parse::<u64>() else {
@@ -320,28 +350,15 @@ impl Flat {
                     };
                     let mut literal = Literal::u64_unsuffixed(value);
                     literal.set_span(span);
-                    top.push(literal.into());
+                    trees.push(TokenTree::Literal(literal));
                 }
                 other => internal_error(&format!("unknown record kind {other}")),
             }
         }
-        if stack.len() != 1 {
+        if !frames.is_empty() {
             internal_error("OPEN record without a matching CLOSE");
         }
-        stack.pop().expect("checked above").trees.into_iter().collect()
-    }
-
-    /// The span of an output record: `loc` itself, or `loc` resolved at `ctx`.
-    fn output_span(&self, token: &FwToken) -> Span {
-        let get = |id: u32| {
-            *self.spans.get(id as usize).unwrap_or_else(|| internal_error(&format!("span id {id} out of range")))
-        };
-        let loc = get(token.span_loc);
-        if token.span_loc == token.span_ctx {
-            loc
-        } else {
-            loc.resolved_at(get(token.span_ctx))
-        }
+        trees.into_iter().collect()
     }
 }
 
@@ -353,13 +370,36 @@ fn write_display(text: &mut String, value: &dyn core::fmt::Display) {
     }
 }
 
-fn output_text<'a>(token: &FwToken, text: &'a [u8]) -> &'a str {
+fn span_index(id: u32, len: usize) -> usize {
+    let index = id as usize;
+    if index >= len {
+        internal_error(&format!("span id {id} out of range"));
+    }
+    index
+}
+
+/// The text of a leaf record; `whole` says the buffer is valid UTF-8 as a whole.
+fn output_text<'a>(token: &FwToken, text: &'a [u8], whole: bool) -> &'a str {
     let start = token.text_start as usize;
-    let bytes = start
-        .checked_add(token.text_len as usize)
-        .and_then(|end| text.get(start..end))
-        .unwrap_or_else(|| internal_error("record text out of range"));
-    core::str::from_utf8(bytes).unwrap_or_else(|_| internal_error("record text is not UTF-8"))
+    let len = token.text_len as usize;
+    if start > text.len() || len > text.len() - start {
+        internal_error("record text out of range");
+    }
+    let end = start + len;
+    let bytes = &text[start..end];
+    if whole && char_boundary(text, start) && char_boundary(text, end) {
+        // SAFETY: a range of valid UTF-8 between two character boundaries.
+        return unsafe { core::str::from_utf8_unchecked(bytes) };
+    }
+    match core::str::from_utf8(bytes) {
+        Ok(text) => text,
+        Err(_) => internal_error("record text is not UTF-8"),
+    }
+}
+
+/// A byte that does not continue a character starts one (or ends the text).
+fn char_boundary(text: &[u8], at: usize) -> bool {
+    at == text.len() || (text[at] as i8) >= -0x40
 }
 
 fn index_u32(index: usize) -> u32 {
