@@ -270,6 +270,10 @@ impl Flat {
         let spans: &[Span] = &self.spans;
         // Valid as a whole, a record's text needs only its ends checked.
         let whole = core::str::from_utf8(text).is_ok();
+        // Per location, the last context it was resolved at and the result:
+        // the engine resolves few pairs, each of them many times.
+        let mut resolved_cache = vec![(u32::MAX, Span::call_site()); spans.len()];
+        let resolved: &mut [(u32, Span)] = &mut resolved_cache;
         // The trees of all open groups, innermost last.
         let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
         let mut frames: Vec<Frame> = Vec::new();
@@ -282,7 +286,13 @@ impl Flat {
                 spans[loc]
             } else {
                 let ctx = span_index(token.span_ctx, spans.len());
-                spans[loc].resolved_at(spans[ctx])
+                if resolved[loc].0 == token.span_ctx {
+                    resolved[loc].1
+                } else {
+                    let span = spans[loc].resolved_at(spans[ctx]);
+                    resolved[loc] = (token.span_ctx, span);
+                    span
+                }
             };
             // Groups carry no text; their text fields are not looked at.
             if token.kind == FW_OPEN {
