@@ -307,7 +307,7 @@ impl Flat {
                     internal_error("CLOSE record with another delimiter than its OPEN");
                 }
                 let delimiter = delimiter(frame.delimiter);
-                let stream: TokenStream = trees.drain(frame.start..).collect();
+                let stream: TokenStream = Tail::new(&mut trees, frame.start).collect();
                 let mut group = Group::new(delimiter, stream);
                 group.set_span(frame.span);
                 trees.push(TokenTree::Group(group));
@@ -369,6 +369,63 @@ impl Flat {
             internal_error("OPEN record without a matching CLOSE");
         }
         trees.into_iter().collect()
+    }
+}
+
+/// The trees of a stack above `start`, moved out in order. The stream's
+/// `FromIterator` drives them through `fold`, a plain loop here where
+/// `Drain` takes several calls per tree at opt-level 0.
+struct Tail<'a> {
+    base: *const TokenTree,
+    next: usize,
+    end: usize,
+    _stack: core::marker::PhantomData<&'a mut Vec<TokenTree>>,
+}
+
+impl<'a> Tail<'a> {
+    fn new(trees: &'a mut Vec<TokenTree>, start: usize) -> Tail<'a> {
+        let end = trees.len();
+        // The stack gives up the trees first: a panic on the way leaks the
+        // rest instead of dropping them twice.
+        // SAFETY: `start <= end`, and the trees above `start` are read once each below.
+        unsafe { trees.set_len(start) };
+        Tail { base: trees.as_ptr(), next: start, end, _stack: core::marker::PhantomData }
+    }
+}
+
+impl Iterator for Tail<'_> {
+    type Item = TokenTree;
+
+    fn next(&mut self) -> Option<TokenTree> {
+        if self.next == self.end {
+            return None;
+        }
+        // SAFETY: below `end`, in the stack's buffer, and not read before.
+        let tree = unsafe { self.base.wrapping_add(self.next).read() };
+        self.next += 1;
+        Some(tree)
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        let left = self.end - self.next;
+        (left, Some(left))
+    }
+
+    fn fold<B, F: FnMut(B, TokenTree) -> B>(mut self, init: B, mut f: F) -> B {
+        let mut acc = init;
+        while self.next < self.end {
+            // SAFETY: as in `next`.
+            let tree = unsafe { self.base.wrapping_add(self.next).read() };
+            self.next += 1;
+            acc = f(acc, tree);
+        }
+        acc
+    }
+}
+
+impl Drop for Tail<'_> {
+    fn drop(&mut self) {
+        while self.next().is_some() {}
     }
 }
 
