@@ -281,11 +281,17 @@ impl Flat {
         while i < tokens.len() {
             let token = &tokens[i];
             i += 1;
-            let loc = span_index(token.span_loc, spans.len());
+            let loc = token.span_loc as usize;
+            if loc >= spans.len() {
+                span_out_of_range(token.span_loc);
+            }
             let span = if token.span_loc == token.span_ctx {
                 spans[loc]
             } else {
-                let ctx = span_index(token.span_ctx, spans.len());
+                let ctx = token.span_ctx as usize;
+                if ctx >= spans.len() {
+                    span_out_of_range(token.span_ctx);
+                }
                 if resolved[loc].0 == token.span_ctx {
                     resolved[loc].1
                 } else {
@@ -313,20 +319,26 @@ impl Flat {
                 trees.push(TokenTree::Group(group));
                 continue;
             }
+            // Nearly half the records: one ASCII byte, read without making a `&str`.
+            if token.kind == FW_PUNCT
+                && token.text_len == 1
+                && (token.text_start as usize) < text.len()
+                && text[token.text_start as usize] < 0x80
+            {
+                let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(text[token.text_start as usize] as char, spacing);
+                punct.set_span(span);
+                trees.push(TokenTree::Punct(punct));
+                continue;
+            }
             let text = output_text(token, text, whole);
             match token.kind {
                 FW_IDENT if token.detail == 1 => trees.push(TokenTree::Ident(Ident::new_raw(text, span))),
                 FW_IDENT => trees.push(TokenTree::Ident(Ident::new(text, span))),
                 FW_PUNCT => {
-                    let bytes = text.as_bytes();
-                    let ch = if bytes.len() == 1 {
-                        bytes[0] as char
-                    } else {
-                        let mut chars = text.chars();
-                        let (Some(ch), None) = (chars.next(), chars.next()) else {
-                            internal_error(&format!("punctuation record with text {text:?}"));
-                        };
-                        ch
+                    let mut chars = text.chars();
+                    let (Some(ch), None) = (chars.next(), chars.next()) else {
+                        internal_error(&format!("punctuation record with text {text:?}"));
                     };
                     let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
                     let mut punct = Punct::new(ch, spacing);
@@ -437,12 +449,8 @@ fn write_display(text: &mut String, value: &dyn core::fmt::Display) {
     }
 }
 
-fn span_index(id: u32, len: usize) -> usize {
-    let index = id as usize;
-    if index >= len {
-        internal_error(&format!("span id {id} out of range"));
-    }
-    index
+fn span_out_of_range(id: u32) -> ! {
+    internal_error(&format!("span id {id} out of range"))
 }
 
 /// The text of a leaf record; `whole` says the buffer is valid UTF-8 as a whole.
@@ -454,7 +462,11 @@ fn output_text<'a>(token: &FwToken, text: &'a [u8], whole: bool) -> &'a str {
     }
     let end = start + len;
     let bytes = &text[start..end];
-    if whole && char_boundary(text, start) && char_boundary(text, end) {
+    // A byte that does not continue a character starts one (or ends the text).
+    if whole
+        && (start == text.len() || (text[start] as i8) >= -0x40)
+        && (end == text.len() || (text[end] as i8) >= -0x40)
+    {
         // SAFETY: a range of valid UTF-8 between two character boundaries.
         return unsafe { core::str::from_utf8_unchecked(bytes) };
     }
@@ -464,13 +476,11 @@ fn output_text<'a>(token: &FwToken, text: &'a [u8], whole: bool) -> &'a str {
     }
 }
 
-/// A byte that does not continue a character starts one (or ends the text).
-fn char_boundary(text: &[u8], at: usize) -> bool {
-    at == text.len() || (text[at] as i8) >= -0x40
-}
-
 fn index_u32(index: usize) -> u32 {
-    u32::try_from(index).unwrap_or_else(|_| internal_error("item too large for the engine"))
+    if index > u32::MAX as usize {
+        internal_error("item too large for the engine");
+    }
+    index as u32
 }
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {
