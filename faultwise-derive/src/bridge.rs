@@ -175,21 +175,30 @@ struct Flat {
     spans: Vec<Span>,
 }
 
-/// A group being rebuilt: what it holds so far and how to close it.
+/// A group being rebuilt: where its trees begin on the shared stack, and how
+/// to close it.
 struct Frame {
-    trees: Vec<TokenTree>,
+    start: usize,
     delimiter: u8,
     span: Span,
 }
 
+// The proc-macro is built at opt-level 0 in a user's dev build, so the walks
+// below index slices and build enum variants directly: every iterator
+// adapter, closure or conversion left in a per-token path stays a call.
 impl Flat {
     fn from_stream(input: TokenStream) -> Flat {
         let mut flat = Flat { tokens: Vec::new(), text: String::new(), spans: vec![Span::call_site()] };
-        // Each level: the rest of a group's contents, and its CLOSE record.
-        let mut stack: Vec<(token_stream::IntoIter, Option<FwToken>)> = vec![(input.into_iter(), None)];
+        // Each level: the rest of a group's contents, and the index of its
+        // OPEN record (none for the item itself).
+        let mut stack: Vec<(token_stream::IntoIter, usize)> = vec![(input.into_iter(), usize::MAX)];
         while let Some(top) = stack.last_mut() {
             let Some(tree) = top.0.next() else {
-                if let Some(close) = stack.pop().and_then(|(_, close)| close) {
+                let open = top.1;
+                stack.pop();
+                if open != usize::MAX {
+                    let mut close = flat.tokens[open];
+                    close.kind = FW_CLOSE;
                     flat.tokens.push(close);
                 }
                 continue;
@@ -197,39 +206,38 @@ impl Flat {
             match tree {
                 TokenTree::Group(group) => {
                     let whole = flat.span_id(group.span());
-                    let open = FwToken {
-                        kind: FW_OPEN,
-                        detail: delimiter_code(group.delimiter()),
-                        span_open: flat.span_id(group.span_open()),
-                        span_close: flat.span_id(group.span_close()),
-                        ..flat.record(whole, "")
-                    };
+                    let mut open = flat.record(FW_OPEN, delimiter_code(group.delimiter()), whole);
+                    open.span_open = flat.span_id(group.span_open());
+                    open.span_close = flat.span_id(group.span_close());
                     flat.tokens.push(open);
-                    stack.push((group.stream().into_iter(), Some(FwToken { kind: FW_CLOSE, ..open })));
+                    stack.push((group.stream().into_iter(), flat.tokens.len() - 1));
                 }
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    let (raw, name) = match text.strip_prefix("r#") {
-                        Some(name) => (1, name),
-                        None => (0, text.as_str()),
-                    };
                     let span = flat.span_id(ident.span());
-                    let record = FwToken { kind: FW_IDENT, detail: raw, ..flat.record(span, name) };
+                    let mut record = flat.record(FW_IDENT, 0, span);
+                    write_display(&mut flat.text, &ident);
+                    // A raw identifier's text goes without its prefix.
+                    let start = record.text_start as usize;
+                    if flat.text.as_bytes()[start..].starts_with(b"r#") {
+                        flat.text.replace_range(start..start + 2, "");
+                        record.detail = 1;
+                    }
+                    record.text_len = index_u32(flat.text.len() - start);
                     flat.tokens.push(record);
                 }
                 TokenTree::Punct(punct) => {
-                    let joint = u8::from(punct.spacing() == Spacing::Joint);
+                    let joint = if punct.spacing() == Spacing::Joint { 1 } else { 0 };
                     let span = flat.span_id(punct.span());
-                    let record = FwToken {
-                        kind: FW_PUNCT,
-                        detail: joint,
-                        ..flat.record(span, punct.as_char().encode_utf8(&mut [0; 4]))
-                    };
+                    let mut record = flat.record(FW_PUNCT, joint, span);
+                    flat.text.push(punct.as_char());
+                    record.text_len = index_u32(flat.text.len() - record.text_start as usize);
                     flat.tokens.push(record);
                 }
                 TokenTree::Literal(literal) => {
                     let span = flat.span_id(literal.span());
-                    let record = FwToken { kind: FW_LITERAL, ..flat.record(span, &literal.to_string()) };
+                    let mut record = flat.record(FW_LITERAL, 0, span);
+                    write_display(&mut flat.text, &literal);
+                    record.text_len = index_u32(flat.text.len() - record.text_start as usize);
                     flat.tokens.push(record);
                 }
             }
@@ -242,16 +250,14 @@ impl Flat {
         index_u32(self.spans.len() - 1)
     }
 
-    /// A record at `span` whose text is `text`, appended to the buffer.
-    fn record(&mut self, span: u32, text: &str) -> FwToken {
-        let text_start = index_u32(self.text.len());
-        self.text.push_str(text);
+    /// A record at `span` whose text, empty so far, starts at the end of the buffer.
+    fn record(&self, kind: u8, detail: u8, span: u32) -> FwToken {
         FwToken {
-            kind: 0,
-            detail: 0,
+            kind,
+            detail,
             reserved: 0,
-            text_start,
-            text_len: index_u32(text.len()),
+            text_start: index_u32(self.text.len()),
+            text_len: 0,
             span_loc: span,
             span_ctx: span,
             span_open: span,
@@ -261,28 +267,74 @@ impl Flat {
 
     /// Rebuilds the engine's records into a token stream with this input's spans.
     fn rebuild(&self, tokens: &[FwToken], text: &[u8]) -> TokenStream {
-        let mut stack = vec![Frame { trees: Vec::new(), delimiter: FW_NONE, span: Span::call_site() }];
-        for token in tokens {
-            let span = self.output_span(token);
-            // Groups carry no text; their text fields are not looked at.
-            let text = if token.kind == FW_OPEN || token.kind == FW_CLOSE { "" } else { output_text(token, text) };
-            let top = &mut stack.last_mut().expect("the outermost frame stays").trees;
-            match token.kind {
-                FW_OPEN => stack.push(Frame { trees: Vec::new(), delimiter: token.detail, span }),
-                FW_CLOSE => {
-                    if stack.len() < 2 {
-                        internal_error("CLOSE record without a matching OPEN");
-                    }
-                    let frame = stack.pop().expect("checked above");
-                    if frame.delimiter != token.detail {
-                        internal_error("CLOSE record with another delimiter than its OPEN");
-                    }
-                    let mut group = Group::new(delimiter(frame.delimiter), frame.trees.into_iter().collect());
-                    group.set_span(frame.span);
-                    stack.last_mut().expect("checked above").trees.push(group.into());
+        let spans: &[Span] = &self.spans;
+        // Valid as a whole, a record's text needs only its ends checked.
+        let whole = core::str::from_utf8(text).is_ok();
+        // Per location, the last context it was resolved at and the result:
+        // the engine resolves few pairs, each of them many times.
+        let mut resolved_cache = vec![(u32::MAX, Span::call_site()); spans.len()];
+        let resolved: &mut [(u32, Span)] = &mut resolved_cache;
+        // The trees of all open groups, innermost last.
+        let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
+        let mut frames: Vec<Frame> = Vec::new();
+        let mut i = 0;
+        while i < tokens.len() {
+            let token = &tokens[i];
+            i += 1;
+            let loc = token.span_loc as usize;
+            if loc >= spans.len() {
+                span_out_of_range(token.span_loc);
+            }
+            let span = if token.span_loc == token.span_ctx {
+                spans[loc]
+            } else {
+                let ctx = token.span_ctx as usize;
+                if ctx >= spans.len() {
+                    span_out_of_range(token.span_ctx);
                 }
-                FW_IDENT if token.detail == 1 => top.push(Ident::new_raw(text, span).into()),
-                FW_IDENT => top.push(Ident::new(text, span).into()),
+                if resolved[loc].0 == token.span_ctx {
+                    resolved[loc].1
+                } else {
+                    let span = spans[loc].resolved_at(spans[ctx]);
+                    resolved[loc] = (token.span_ctx, span);
+                    span
+                }
+            };
+            // Groups carry no text; their text fields are not looked at.
+            if token.kind == FW_OPEN {
+                frames.push(Frame { start: trees.len(), delimiter: token.detail, span });
+                continue;
+            }
+            if token.kind == FW_CLOSE {
+                let Some(frame) = frames.pop() else {
+                    internal_error("CLOSE record without a matching OPEN");
+                };
+                if frame.delimiter != token.detail {
+                    internal_error("CLOSE record with another delimiter than its OPEN");
+                }
+                let delimiter = delimiter(frame.delimiter);
+                let stream: TokenStream = Tail::new(&mut trees, frame.start).collect();
+                let mut group = Group::new(delimiter, stream);
+                group.set_span(frame.span);
+                trees.push(TokenTree::Group(group));
+                continue;
+            }
+            // Nearly half the records: one ASCII byte, read without making a `&str`.
+            if token.kind == FW_PUNCT
+                && token.text_len == 1
+                && (token.text_start as usize) < text.len()
+                && text[token.text_start as usize] < 0x80
+            {
+                let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(text[token.text_start as usize] as char, spacing);
+                punct.set_span(span);
+                trees.push(TokenTree::Punct(punct));
+                continue;
+            }
+            let text = output_text(token, text, whole);
+            match token.kind {
+                FW_IDENT if token.detail == 1 => trees.push(TokenTree::Ident(Ident::new_raw(text, span))),
+                FW_IDENT => trees.push(TokenTree::Ident(Ident::new(text, span))),
                 FW_PUNCT => {
                     let mut chars = text.chars();
                     let (Some(ch), None) = (chars.next(), chars.next()) else {
@@ -291,26 +343,28 @@ impl Flat {
                     let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span);
-                    top.push(punct.into());
+                    trees.push(TokenTree::Punct(punct));
                 }
                 FW_LITERAL => match Literal::from_str(text) {
                     Ok(mut literal) => {
                         literal.set_span(span);
-                        top.push(literal.into());
+                        trees.push(TokenTree::Literal(literal));
                     }
                     // Not one literal token (a negative number, say): lex it as a stream.
                     Err(_) => match TokenStream::from_str(text) {
-                        Ok(stream) => top.extend(stream.into_iter().map(|mut tree| {
-                            tree.set_span(span);
-                            tree
-                        })),
+                        Ok(stream) => {
+                            for mut tree in stream {
+                                tree.set_span(span);
+                                trees.push(tree);
+                            }
+                        }
                         Err(_) => internal_error(&format!("literal record that does not lex: {text:?}")),
                     },
                 },
                 FW_STRING_VALUE => {
                     let mut literal = Literal::string(text);
                     literal.set_span(span);
-                    top.push(literal.into());
+                    trees.push(TokenTree::Literal(literal));
                 }
                 FW_UNSUFFIXED => {
                     let Ok(value) = text.parse::<u64>() else {
@@ -318,42 +372,115 @@ impl Flat {
                     };
                     let mut literal = Literal::u64_unsuffixed(value);
                     literal.set_span(span);
-                    top.push(literal.into());
+                    trees.push(TokenTree::Literal(literal));
                 }
                 other => internal_error(&format!("unknown record kind {other}")),
             }
         }
-        if stack.len() != 1 {
+        if !frames.is_empty() {
             internal_error("OPEN record without a matching CLOSE");
         }
-        stack.pop().expect("checked above").trees.into_iter().collect()
-    }
-
-    /// The span of an output record: `loc` itself, or `loc` resolved at `ctx`.
-    fn output_span(&self, token: &FwToken) -> Span {
-        let get = |id: u32| {
-            *self.spans.get(id as usize).unwrap_or_else(|| internal_error(&format!("span id {id} out of range")))
-        };
-        let loc = get(token.span_loc);
-        if token.span_loc == token.span_ctx {
-            loc
-        } else {
-            loc.resolved_at(get(token.span_ctx))
-        }
+        trees.into_iter().collect()
     }
 }
 
-fn output_text<'a>(token: &FwToken, text: &'a [u8]) -> &'a str {
+/// The trees of a stack above `start`, moved out in order. The stream's
+/// `FromIterator` drives them through `fold`, a plain loop here where
+/// `Drain` takes several calls per tree at opt-level 0.
+struct Tail<'a> {
+    base: *const TokenTree,
+    next: usize,
+    end: usize,
+    _stack: core::marker::PhantomData<&'a mut Vec<TokenTree>>,
+}
+
+impl<'a> Tail<'a> {
+    fn new(trees: &'a mut Vec<TokenTree>, start: usize) -> Tail<'a> {
+        let end = trees.len();
+        // The stack gives up the trees first: a panic on the way leaks the
+        // rest instead of dropping them twice.
+        // SAFETY: `start <= end`, and the trees above `start` are read once each below.
+        unsafe { trees.set_len(start) };
+        Tail { base: trees.as_ptr(), next: start, end, _stack: core::marker::PhantomData }
+    }
+}
+
+impl Iterator for Tail<'_> {
+    type Item = TokenTree;
+
+    fn next(&mut self) -> Option<TokenTree> {
+        if self.next == self.end {
+            return None;
+        }
+        // SAFETY: below `end`, in the stack's buffer, and not read before.
+        let tree = unsafe { self.base.wrapping_add(self.next).read() };
+        self.next += 1;
+        Some(tree)
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        let left = self.end - self.next;
+        (left, Some(left))
+    }
+
+    fn fold<B, F: FnMut(B, TokenTree) -> B>(mut self, init: B, mut f: F) -> B {
+        let mut acc = init;
+        while self.next < self.end {
+            // SAFETY: as in `next`.
+            let tree = unsafe { self.base.wrapping_add(self.next).read() };
+            self.next += 1;
+            acc = f(acc, tree);
+        }
+        acc
+    }
+}
+
+impl Drop for Tail<'_> {
+    fn drop(&mut self) {
+        while self.next().is_some() {}
+    }
+}
+
+/// Appends `value` as it prints, without a `String` of its own.
+fn write_display(text: &mut String, value: &dyn core::fmt::Display) {
+    use core::fmt::Write;
+    if write!(text, "{value}").is_err() {
+        internal_error("a token that does not print");
+    }
+}
+
+fn span_out_of_range(id: u32) -> ! {
+    internal_error(&format!("span id {id} out of range"))
+}
+
+/// The text of a leaf record; `whole` says the buffer is valid UTF-8 as a whole.
+fn output_text<'a>(token: &FwToken, text: &'a [u8], whole: bool) -> &'a str {
     let start = token.text_start as usize;
-    let bytes = start
-        .checked_add(token.text_len as usize)
-        .and_then(|end| text.get(start..end))
-        .unwrap_or_else(|| internal_error("record text out of range"));
-    core::str::from_utf8(bytes).unwrap_or_else(|_| internal_error("record text is not UTF-8"))
+    let len = token.text_len as usize;
+    if start > text.len() || len > text.len() - start {
+        internal_error("record text out of range");
+    }
+    let end = start + len;
+    let bytes = &text[start..end];
+    // A byte that does not continue a character starts one (or ends the text).
+    if whole
+        && (start == text.len() || (text[start] as i8) >= -0x40)
+        && (end == text.len() || (text[end] as i8) >= -0x40)
+    {
+        // SAFETY: a range of valid UTF-8 between two character boundaries.
+        return unsafe { core::str::from_utf8_unchecked(bytes) };
+    }
+    match core::str::from_utf8(bytes) {
+        Ok(text) => text,
+        Err(_) => internal_error("record text is not UTF-8"),
+    }
 }
 
 fn index_u32(index: usize) -> u32 {
-    u32::try_from(index).unwrap_or_else(|_| internal_error("item too large for the engine"))
+    if index > u32::MAX as usize {
+        internal_error("item too large for the engine");
+    }
+    index as u32
 }
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {
