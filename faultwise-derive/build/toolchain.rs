@@ -128,6 +128,10 @@ impl Toolchain {
                     push("-fPIC");
                 }
                 push("-fvisibility=hidden");
+                // The assembler reads the compiler's output as it comes
+                // instead of from a temporary file: 0.07-0.14 s off a clean
+                // build (bench/NOTES.md).
+                push("-pipe");
                 push(opt);
                 push("-DNDEBUG");
                 push("-I");

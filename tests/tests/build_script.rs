@@ -48,17 +48,17 @@ fn command_lines_per_target() {
     let msvc_static = Target { crt_static: true, ..target("x86_64-pc-windows-msvc") };
     let linux_o2 = Target { opt_level: "3".into(), ..target("x86_64-unknown-linux-gnu") };
     let cases: &[(&Target, Vars, &str)] = &[
-        (&linux, &[], "c++ -std=c++20 -fPIC -fvisibility=hidden -Og -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj"),
+        (&linux, &[], "c++ -std=c++20 -fPIC -fvisibility=hidden -pipe -Og -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj"),
         (
             &linux_o2,
             &[("CXXFLAGS", "-g -flto")],
-            "c++ -std=c++20 -fPIC -fvisibility=hidden -O2 -DNDEBUG -I /src -g -flto -fno-lto -c u.cpp -o u.obj",
+            "c++ -std=c++20 -fPIC -fvisibility=hidden -pipe -O2 -DNDEBUG -I /src -g -flto -fno-lto -c u.cpp -o u.obj",
         ),
-        (&mac, &[], "c++ -std=c++20 -fPIC -fvisibility=hidden -Og -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj"),
+        (&mac, &[], "c++ -std=c++20 -fPIC -fvisibility=hidden -pipe -Og -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj"),
         (
             &target("x86_64-pc-windows-gnu"),
             &[],
-            "c++ -std=c++20 -fvisibility=hidden -Og -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj",
+            "c++ -std=c++20 -fvisibility=hidden -pipe -Og -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj",
         ),
         (&msvc, &[], "cl.exe /nologo /std:c++20 /EHsc /utf-8 /MD /Od /DNDEBUG /I /src /GL- /c u.cpp /Fou.obj"),
         (&msvc_static, &[], "cl.exe /nologo /std:c++20 /EHsc /utf-8 /MT /Od /DNDEBUG /I /src /GL- /c u.cpp /Fou.obj"),
@@ -71,7 +71,7 @@ fn command_lines_per_target() {
         (
             &linux,
             &[("CXX", "ccache g++")],
-            "ccache g++ -std=c++20 -fPIC -fvisibility=hidden -Og -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj",
+            "ccache g++ -std=c++20 -fPIC -fvisibility=hidden -pipe -Og -DNDEBUG -I /src -fno-lto -c u.cpp -o u.obj",
         ),
     ];
     for (target, vars, expected) in cases {
