@@ -269,7 +269,7 @@ impl Flat {
     fn rebuild(&self, tokens: &[FwToken], text: &[u8]) -> TokenStream {
         let spans: &[Span] = &self.spans;
         // Valid as a whole, a record's text needs only its ends checked.
-        let whole = core::str::from_utf8(text).is_ok();
+        let whole = core::str::from_utf8(text).ok();
         // Per location, the last context it was resolved at and the result:
         // the engine resolves few pairs, each of them many times.
         let mut resolved_cache = vec![(u32::MAX, Span::call_site()); spans.len()];
@@ -313,7 +313,7 @@ impl Flat {
                     internal_error("CLOSE record with another delimiter than its OPEN");
                 }
                 let delimiter = delimiter(frame.delimiter);
-                let stream: TokenStream = Tail::new(&mut trees, frame.start).collect();
+                let stream: TokenStream = trees.drain(frame.start..).collect();
                 let mut group = Group::new(delimiter, stream);
                 group.set_span(frame.span);
                 trees.push(TokenTree::Group(group));
@@ -384,63 +384,6 @@ impl Flat {
     }
 }
 
-/// The trees of a stack above `start`, moved out in order. The stream's
-/// `FromIterator` drives them through `fold`, a plain loop here where
-/// `Drain` takes several calls per tree at opt-level 0.
-struct Tail<'a> {
-    base: *const TokenTree,
-    next: usize,
-    end: usize,
-    _stack: core::marker::PhantomData<&'a mut Vec<TokenTree>>,
-}
-
-impl<'a> Tail<'a> {
-    fn new(trees: &'a mut Vec<TokenTree>, start: usize) -> Tail<'a> {
-        let end = trees.len();
-        // The stack gives up the trees first: a panic on the way leaks the
-        // rest instead of dropping them twice.
-        // SAFETY: `start <= end`, and the trees above `start` are read once each below.
-        unsafe { trees.set_len(start) };
-        Tail { base: trees.as_ptr(), next: start, end, _stack: core::marker::PhantomData }
-    }
-}
-
-impl Iterator for Tail<'_> {
-    type Item = TokenTree;
-
-    fn next(&mut self) -> Option<TokenTree> {
-        if self.next == self.end {
-            return None;
-        }
-        // SAFETY: below `end`, in the stack's buffer, and not read before.
-        let tree = unsafe { self.base.wrapping_add(self.next).read() };
-        self.next += 1;
-        Some(tree)
-    }
-
-    fn size_hint(&self) -> (usize, Option<usize>) {
-        let left = self.end - self.next;
-        (left, Some(left))
-    }
-
-    fn fold<B, F: FnMut(B, TokenTree) -> B>(mut self, init: B, mut f: F) -> B {
-        let mut acc = init;
-        while self.next < self.end {
-            // SAFETY: as in `next`.
-            let tree = unsafe { self.base.wrapping_add(self.next).read() };
-            self.next += 1;
-            acc = f(acc, tree);
-        }
-        acc
-    }
-}
-
-impl Drop for Tail<'_> {
-    fn drop(&mut self) {
-        while self.next().is_some() {}
-    }
-}
-
 /// Appends `value` as it prints, without a `String` of its own.
 fn write_display(text: &mut String, value: &dyn core::fmt::Display) {
     use core::fmt::Write;
@@ -453,24 +396,19 @@ fn span_out_of_range(id: u32) -> ! {
     internal_error(&format!("span id {id} out of range"))
 }
 
-/// The text of a leaf record; `whole` says the buffer is valid UTF-8 as a whole.
-fn output_text<'a>(token: &FwToken, text: &'a [u8], whole: bool) -> &'a str {
+/// The text of a leaf record; `whole` is the buffer when it is valid UTF-8
+/// as a whole, so that a record needs only its ends checked.
+fn output_text<'a>(token: &FwToken, text: &'a [u8], whole: Option<&'a str>) -> &'a str {
     let start = token.text_start as usize;
     let len = token.text_len as usize;
     if start > text.len() || len > text.len() - start {
         internal_error("record text out of range");
     }
     let end = start + len;
-    let bytes = &text[start..end];
-    // A byte that does not continue a character starts one (or ends the text).
-    if whole
-        && (start == text.len() || (text[start] as i8) >= -0x40)
-        && (end == text.len() || (text[end] as i8) >= -0x40)
-    {
-        // SAFETY: a range of valid UTF-8 between two character boundaries.
-        return unsafe { core::str::from_utf8_unchecked(bytes) };
+    if let Some(text) = whole.and_then(|whole| whole.get(start..end)) {
+        return text;
     }
-    match core::str::from_utf8(bytes) {
+    match core::str::from_utf8(&text[start..end]) {
         Ok(text) => text,
         Err(_) => internal_error("record text is not UTF-8"),
     }
