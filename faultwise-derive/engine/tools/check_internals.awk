@@ -3,12 +3,13 @@
 #
 # A file's internal names live in `namespace fw::STEM_detail { namespace {`,
 # STEM being its file name without `.cpp` (unique across src/). Outside that
-# namespace a file may not open an anonymous namespace, declare `static` or
-# `constexpr` names at namespace scope, or write a namespace-scope `using`
-# (a directive, declaration or alias), since all of these would be shared
-# with the files after it in a unit; a macro it defines is undefined before
-# its end. Relies on the layout clang-format keeps: namespace-scope lines
-# start in column 0, and a namespace closes with `}  // namespace NAME`.
+# namespace a file defines only what its header declares: no anonymous
+# namespace, no type, template, `static`, `constexpr` or `inline` name and
+# no `using` (directive, declaration or alias) at namespace scope, since
+# these would be shared with the files after it in a unit; and a macro it
+# defines is undefined before its end. Relies on the layout clang-format
+# keeps: namespace-scope lines start in column 0, and a namespace closes
+# with `}  // namespace NAME`.
 
 function fail(message) {
   printf "%s:%d: %s\n", FILENAME, FNR, message
@@ -52,7 +53,10 @@ FNR == 1 {
   if (depth > 0) --depth
   next
 }
-/^(using|static|constexpr) / && !inside { fail("namespace-scope `" $1 "` outside " own) }
+/^(using|static|constexpr|inline|template|typedef|struct|class|enum|union) / && !inside {
+  fail("namespace-scope `" $1 "` outside " own)
+}
+/^namespace [A-Za-z_]+ = / && !inside { fail("namespace alias outside " own) }
 /^#[ \t]*define[ \t]/ {
   name = $0
   sub(/^#[ \t]*define[ \t]+/, "", name)
