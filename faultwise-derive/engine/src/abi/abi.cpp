@@ -32,7 +32,7 @@ static_assert(offsetof(fw_output, tokens) == 0 &&
 static_assert(sizeof(fw_options) == 4 && offsetof(fw_options, flags) == 0,
               "fw_options layout is shared with the bridge");
 
-namespace fw {
+namespace fw::abi_detail {
 namespace {
 
 // False for a code that names no delimiter.
@@ -182,43 +182,44 @@ int fail(fw_output* out, std::string_view message) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace fw::abi_detail
 
 extern "C" int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_count,
                                           const char* text, size_t text_len, fw_options options,
                                           fw_output* out) noexcept {
   if (!out) return FW_STATUS_INTERNAL_ERROR;
   *out = fw_output{};
-  if (options.flags & ~fw::kKnownOptions)
-    return fw::fail(out, "unknown option flags from the bridge");
+  if (options.flags & ~fw::abi_detail::kKnownOptions)
+    return fw::abi_detail::fail(out, "unknown option flags from the bridge");
   try {
     fw::Buffer buf;
-    std::string problem = fw::read_input(tokens, token_count, text, text_len, buf);
-    if (!problem.empty()) return fw::fail(out, "malformed input from the bridge: " + problem);
+    std::string problem = fw::abi_detail::read_input(tokens, token_count, text, text_len, buf);
+    if (!problem.empty())
+      return fw::abi_detail::fail(out, "malformed input from the bridge: " + problem);
 
-    const fw::TokenStream expansion = fw::derive_error(buf, fw::read_options(options));
+    const fw::TokenStream expansion = fw::derive_error(buf, fw::abi_detail::read_options(options));
     std::size_t count = 0, text_bytes = 0;
-    fw::measure(expansion, count, text_bytes);
+    fw::abi_detail::measure(expansion, count, text_bytes);
     out->tokens = static_cast<fw_token*>(std::malloc(sizeof(fw_token) * (count + 1)));
     out->text = static_cast<char*>(std::malloc(text_bytes + 1));
     if (!out->tokens || !out->text) {
       faultwise_engine_v2_free(out);
-      return fw::fail(out, "out of memory");
+      return fw::abi_detail::fail(out, "out of memory");
     }
-    fw::Writer w{out->tokens, out->text};
+    fw::abi_detail::Writer w{out->tokens, out->text};
     w.write(expansion);
     out->token_count = w.count;
     out->text_len = w.text_len;
     return FW_STATUS_OK;
   } catch (const std::bad_alloc&) {
     faultwise_engine_v2_free(out);
-    return fw::fail(out, "out of memory");
+    return fw::abi_detail::fail(out, "out of memory");
   } catch (const std::exception& e) {
     faultwise_engine_v2_free(out);
-    return fw::fail(out, e.what());
+    return fw::abi_detail::fail(out, e.what());
   } catch (...) {
     faultwise_engine_v2_free(out);
-    return fw::fail(out, "unknown exception");
+    return fw::abi_detail::fail(out, "unknown exception");
   }
 }
 

@@ -2,8 +2,7 @@
 
 #include "syntax/result.h"
 
-namespace fw {
-
+namespace fw::quote_detail {
 namespace {
 
 // Small helpers are `inline`: at -Og, the level users build the engine at,
@@ -48,6 +47,9 @@ struct Word {
 };
 
 }  // namespace
+}  // namespace fw::quote_detail
+
+namespace fw {
 
 void QuoteArg::append_to(TokenStream& out, bool last) const {
   switch (kind_) {
@@ -81,6 +83,7 @@ void QuoteArg::append_to(TokenStream& out, bool last) const {
 }
 
 void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_list<QuoteArg> args) {
+  using namespace quote_detail;
   // The first pass splits the template into words and classifies them,
   // counts how often the template names each argument, so that an owned
   // argument is moved at its last use and copied before, and how many

@@ -7,8 +7,7 @@
 #include "derive/generics.h"
 #include "syntax/parse.h"
 
-namespace fw {
-
+namespace fw::ast_detail {
 namespace {
 
 // A parsed path holds owned subtrees and is not copyable; a variant's own
@@ -24,6 +23,9 @@ Status copy_fmt(const Buffer& buf, const Fmt& fmt, Maybe<Fmt>& out) {
 }
 
 }  // namespace
+}  // namespace fw::ast_detail
+
+namespace fw {
 
 const char* container_kind_text(ContainerKind k) {
   switch (k) {
@@ -104,7 +106,7 @@ Result<Enum> Enum::from_node(const DeriveInput& item) {
       attrs.display = e.attrs.display;
       attrs.transparent = e.attrs.transparent;
       if (e.attrs.fmt) {
-        FW_TRY(copy_fmt(buf, *e.attrs.fmt, attrs.fmt));
+        FW_TRY(ast_detail::copy_fmt(buf, *e.attrs.fmt, attrs.fmt));
       }
     }
     if (attrs.display) {

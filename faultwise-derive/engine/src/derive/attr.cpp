@@ -11,8 +11,7 @@
 #include "syntax/literal.h"
 #include "syntax/parse.h"
 
-namespace fw {
-
+namespace fw::attr_detail {
 namespace {
 
 constexpr std::array<const char*, 9> TRAIT_NAMES = {
@@ -98,8 +97,11 @@ const Entry& unwrap_invisible_literal(const ParseStream& input) {
 Span name_span(const Attribute& attr) { return attr.path.segments.front().ident.span; }
 
 }  // namespace
+}  // namespace fw::attr_detail
 
-const char* trait_name(Trait t) { return TRAIT_NAMES[static_cast<std::size_t>(t)]; }
+namespace fw {
+
+const char* trait_name(Trait t) { return attr_detail::TRAIT_NAMES[static_cast<std::size_t>(t)]; }
 
 void FieldTraits::insert(Entry entry) {
   std::size_t at = 0;
@@ -149,18 +151,18 @@ Result<Attrs> get(const Buffer& buf, const std::vector<Attribute>& list) {
     if (attr.path_is("error")) {
       FW_TRY(parse_error_attribute(buf, attrs, attr));
     } else if (attr.path_is("source")) {
-      FW_TRY(check_bare(attr));
+      FW_TRY(attr_detail::check_bare(attr));
       if (attrs.source) return fail_spanning(attr.range, messages::kDuplicateSource);
-      attrs.source = SourceMarker{&attr, name_span(attr)};
+      attrs.source = SourceMarker{&attr, attr_detail::name_span(attr)};
     } else if (attr.path_is("backtrace")) {
-      FW_TRY(check_bare(attr));
+      FW_TRY(attr_detail::check_bare(attr));
       if (attrs.backtrace) return fail_spanning(attr.range, messages::kDuplicateBacktrace);
       attrs.backtrace = &attr;
     } else if (attr.path_is("from")) {
       // `#[from(...)]` and `#[from = ...]` belong to someone else.
       if (attr.meta != Attribute::Meta::Path) continue;
       if (attrs.from) return fail_spanning(attr.range, messages::kDuplicateFrom);
-      attrs.from = FromMarker{&attr, name_span(attr)};
+      attrs.from = FromMarker{&attr, attr_detail::name_span(attr)};
     }
   }
   return attrs;
@@ -176,9 +178,9 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
 
   ParseStream input = attr.args(buf);
   const Entry& next = input.peek();
-  const Entry& literal = unwrap_invisible_literal(input);
+  const Entry& literal = attr_detail::unwrap_invisible_literal(input);
 
-  if (is_literal_of(literal, LiteralKind::Str)) {
+  if (attr_detail::is_literal_of(literal, LiteralKind::Str)) {
     Maybe<std::string> value = string_literal_value(literal.text);
     if (!value) return input.error("invalid string literal");
     Display display;
@@ -227,6 +229,7 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
 }
 
 Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
+  using namespace attr_detail;
   const Buffer& buf = input.buffer();
   TokenStream out;
   while (!input.eof()) {

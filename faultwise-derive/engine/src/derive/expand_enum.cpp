@@ -12,8 +12,7 @@
 #include "derive/impl_builder.h"
 #include "derive/prop.h"
 
-namespace fw {
-
+namespace fw::expand_enum_detail {
 namespace {
 
 // The name that `fields_pat` binds for a field.
@@ -168,6 +167,9 @@ TokenStream variant_from_impl(const Variant& v, const ImplTarget& target) {
 }
 
 }  // namespace
+}  // namespace fw::expand_enum_detail
+
+namespace fw {
 
 TokenStream impl_enum(Enum input, const Options& options) {
   const ImplTarget target(input.ident, *input.generics);
@@ -176,7 +178,7 @@ TokenStream impl_enum(Enum input, const Options& options) {
   if (has_source(input)) {
     TokenStream arms;
     for (const Variant& v : input.variants)
-      extend(arms, source_arm(v, target.item, parts.error_bounds));
+      extend(arms, expand_enum_detail::source_arm(v, target.item, parts.error_bounds));
     parts.source_method =
         source_method(quote(kCallSite, "# [ allow ( deprecated ) ] match self { SOURCE_ARMS }",
                             {{"SOURCE_ARMS", std::move(arms)}}));
@@ -187,14 +189,16 @@ TokenStream impl_enum(Enum input, const Options& options) {
   } else if (has_backtrace(input)) {
     const TokenTree request = call_site_word("request");
     TokenStream arms;
-    for (const Variant& v : input.variants) extend(arms, provide_arm(v, target.item, request));
+    for (const Variant& v : input.variants)
+      extend(arms, expand_enum_detail::provide_arm(v, target.item, request));
     parts.provide_method =
         provide_method(quote(kCallSite, "# [ allow ( deprecated ) ] match self { PROVIDE_ARMS }",
                              {{"PROVIDE_ARMS", std::move(arms)}}));
   }
 
-  if (has_display(input)) parts.display_impl = display_impl(input, target);
-  for (const Variant& v : input.variants) extend(parts.from_impls, variant_from_impl(v, target));
+  if (has_display(input)) parts.display_impl = expand_enum_detail::display_impl(input, target);
+  for (const Variant& v : input.variants)
+    extend(parts.from_impls, expand_enum_detail::variant_from_impl(v, target));
   return assemble(target, std::move(parts));
 }
 

@@ -12,8 +12,7 @@
 #include "derive/impl_builder.h"
 #include "derive/prop.h"
 
-namespace fw {
-
+namespace fw::expand_struct_detail {
 namespace {
 
 TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
@@ -117,18 +116,21 @@ TokenStream struct_from_impl(const Struct& s, const ImplTarget& target) {
 }
 
 }  // namespace
+}  // namespace fw::expand_struct_detail
+
+namespace fw {
 
 TokenStream impl_struct(Struct input, const Options& options) {
   const ImplTarget target(input.ident, *input.generics);
   ExpansionParts parts;
-  TokenStream source_body = struct_source_body(input, parts.error_bounds);
+  TokenStream source_body = expand_struct_detail::struct_source_body(input, parts.error_bounds);
   if (!source_body.empty()) parts.source_method = source_method(std::move(source_body));
   if (options.provide)
-    parts.provide_method = struct_provide_method(input);
+    parts.provide_method = expand_struct_detail::struct_provide_method(input);
   else
     parts.backtrace_read = struct_backtrace_read(input, target);
-  parts.display_impl = struct_display_impl(input, target);
-  parts.from_impls = struct_from_impl(input, target);
+  parts.display_impl = expand_struct_detail::struct_display_impl(input, target);
+  parts.from_impls = expand_struct_detail::struct_from_impl(input, target);
   return assemble(target, std::move(parts));
 }
 

@@ -17,8 +17,7 @@
 #include "tokens/maybe.h"
 #include "tokens/unicode.h"
 
-namespace fw {
-
+namespace fw::fmt_detail {
 namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -147,6 +146,9 @@ Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
 }
 
 }  // namespace
+}  // namespace fw::fmt_detail
+
+namespace fw {
 
 FmtArguments explicit_named_args(ParseStream& input) {
   ParseStream ahead = input.fork();
@@ -171,10 +173,10 @@ Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
     if (input.eof()) break;  // trailing comma
 
     Maybe<ParseStream> start;
-    if (peek_name_eq(input)) {
+    if (fmt_detail::peek_name_eq(input)) {
       FW_ASSIGN(IdentUnraw name, IdentUnraw::parse(input));
       input.bump();  // `=`
-      insert_sorted(args.explicit_names, std::move(name));
+      fmt_detail::insert_sorted(args.explicit_names, std::move(name));
     } else {
       start = input.fork();
     }
@@ -194,11 +196,11 @@ Result<FmtArguments> fallback_explicit_named_args(ParseStream& input) {
     if (input.peek_punct(',')) {
       ParseStream ahead = input.fork();
       ahead.bump();
-      if (peek_name_eq(ahead)) {
+      if (fmt_detail::peek_name_eq(ahead)) {
         FW_ASSIGN(IdentUnraw name, IdentUnraw::parse(ahead));
         ahead.bump();  // `=`
         input.advance_to(ahead);
-        insert_sorted(args.explicit_names, std::move(name));
+        fmt_detail::insert_sorted(args.explicit_names, std::move(name));
         continue;
       }
     }
@@ -231,7 +233,7 @@ TokenStream between(const ParseStream& begin, const ParseStream& end) {
 
 std::string_view take_int(std::string_view& rest) {
   std::size_t n = 0;
-  while (n < rest.size() && is_ascii_digit(rest[n])) ++n;
+  while (n < rest.size() && fmt_detail::is_ascii_digit(rest[n])) ++n;
   std::string_view taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
@@ -239,12 +241,15 @@ std::string_view take_int(std::string_view& rest) {
 
 std::string_view take_ident(std::string_view& rest) {
   std::size_t n = 0;
-  while (n < rest.size() && is_ident_byte(rest, n)) ++n;
+  while (n < rest.size() && fmt_detail::is_ident_byte(rest, n)) ++n;
   std::string_view taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
 }
 
+}  // namespace fw
+
+namespace fw::fmt_detail {
 namespace {
 
 // One walk over a display's format string, left to right: the text
@@ -490,12 +495,15 @@ class ShorthandRewrite {
 };
 
 }  // namespace
+}  // namespace fw::fmt_detail
+
+namespace fw {
 
 Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind) {
   // A string with a brace is formatted even when the rewrite stops early.
   if (display.format_string.value.find_first_of("{}") != std::string::npos)
     display.needs_formatting = true;
-  ShorthandRewrite rewrite(display, fields, kind);
+  fmt_detail::ShorthandRewrite rewrite(display, fields, kind);
   bool complete = false;
   FW_TRY(rewrite.walk(complete));
   if (complete) rewrite.store(display);

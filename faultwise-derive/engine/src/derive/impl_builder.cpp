@@ -2,6 +2,20 @@
 
 #include "builder/quote.h"
 
+namespace fw::impl_builder_detail {
+namespace {
+
+TokenStream derived_trait_impl(Template trait, const ImplTarget& target, TokenStream where_clause,
+                               TokenStream body) {
+  TokenStream out = quote(kCallSite, "# [ allow ( unused_qualifications ) ]");
+  extend(out, impl_block(kCallSite, quote(kCallSite, trait), target, std::move(where_clause),
+                         std::move(body)));
+  return out;
+}
+
+}  // namespace
+}  // namespace fw::impl_builder_detail
+
 namespace fw {
 
 Ident call_site_ident(const Ident& ident) {
@@ -28,31 +42,20 @@ TokenStream impl_block(Span at, TokenStream trait, const ImplTarget& target,
                 {"BODY", std::move(body)}});
 }
 
-namespace {
-
-TokenStream derived_trait_impl(Template trait, const ImplTarget& target, TokenStream where_clause,
-                               TokenStream body) {
-  TokenStream out = quote(kCallSite, "# [ allow ( unused_qualifications ) ]");
-  extend(out, impl_block(kCallSite, quote(kCallSite, trait), target, std::move(where_clause),
-                         std::move(body)));
-  return out;
-}
-
-}  // namespace
-
 TokenStream error_trait_impl(const ImplTarget& target, TokenStream where_clause,
                              TokenStream methods) {
-  return derived_trait_impl(":: faultwise :: __private :: Error", target, std::move(where_clause),
-                            std::move(methods));
+  return impl_builder_detail::derived_trait_impl(":: faultwise :: __private :: Error", target,
+                                                 std::move(where_clause), std::move(methods));
 }
 
 TokenStream display_trait_impl(const ImplTarget& target, TokenStream where_clause,
                                TokenStream fmt_method) {
-  return derived_trait_impl(":: core :: fmt :: Display", target, std::move(where_clause),
-                            std::move(fmt_method));
+  return impl_builder_detail::derived_trait_impl(":: core :: fmt :: Display", target,
+                                                 std::move(where_clause), std::move(fmt_method));
 }
 
 TokenStream read_backtrace_trait_impl(const ImplTarget& target, TokenStream body) {
+  using namespace impl_builder_detail;
   return derived_trait_impl(":: faultwise :: __private :: ReadBacktrace", target,
                             target.split.where_clause,
                             quote(kCallSite, "fn faultwise_read_backtrace ( & self ) { BODY }",

@@ -14,8 +14,7 @@
 #include "syntax/literal.h"
 #include "syntax/parse.h"
 
-namespace fw {
-
+namespace fw::scan_expr_detail {
 namespace {
 
 // State ids, from the list of states; each names its rule table below.
@@ -224,8 +223,12 @@ Result<bool> try_test(const Test& test, ParseStream& input, std::uint32_t depth)
 }
 
 }  // namespace
+}  // namespace fw::scan_expr_detail
+
+namespace fw {
 
 Status scan_expr(ParseStream& input) {
+  using namespace scan_expr_detail;
   State current = state::INIT;
   std::uint32_t depth = 0;
   // Every path through the tables consumes a token before it comes back to

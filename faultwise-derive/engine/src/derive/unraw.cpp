@@ -4,8 +4,7 @@
 
 #include "syntax/parse.h"
 
-namespace fw {
-
+namespace fw::unraw_detail {
 namespace {
 
 // Reserved words that cannot be written raw either; as locals they keep
@@ -25,6 +24,9 @@ bool is_keyword_in_some_edition(std::string_view text) {
 }
 
 }  // namespace
+}  // namespace fw::unraw_detail
+
+namespace fw {
 
 Result<IdentUnraw> IdentUnraw::parse(ParseStream& ps) {
   FW_ASSIGN(Ident ident, parse_ident_any(ps));
@@ -32,8 +34,9 @@ Result<IdentUnraw> IdentUnraw::parse(ParseStream& ps) {
 }
 
 Ident IdentUnraw::to_local() const {
-  Ident local{ident_.text, ident_.raw && has_raw_form(ident_.text), ident_.span};
-  if (is_keyword_in_some_edition(local.text) && has_raw_form(local.text)) {
+  Ident local{ident_.text, ident_.raw && unraw_detail::has_raw_form(ident_.text), ident_.span};
+  if (unraw_detail::is_keyword_in_some_edition(local.text) &&
+      unraw_detail::has_raw_form(local.text)) {
     local.raw = true;
     local.span = Span::call_site();
   }

@@ -9,8 +9,7 @@
 #include "derive/messages.h"
 #include "derive/prop.h"
 
-namespace fw {
-
+namespace fw::valid_detail {
 namespace {
 
 PassedError at_attr(const Attribute* attr, std::string_view text) {
@@ -29,6 +28,9 @@ bool lifetime_arg_is_static(const GenericArgument& arg) {
 }
 
 }  // namespace
+}  // namespace fw::valid_detail
+
+namespace fw {
 
 Status validate(const Input& input) {
   if (input.is_struct()) return validate(input.as_struct());
@@ -36,6 +38,7 @@ Status validate(const Input& input) {
 }
 
 Status validate(const Struct& s) {
+  using namespace valid_detail;
   FW_TRY(check_non_field_attrs(s.attrs));
   if (s.attrs.transparent) {
     if (s.fields.size() != 1) {
@@ -69,6 +72,7 @@ Status validate(const Enum& e) {
 }
 
 Status validate(const Variant& v) {
+  using namespace valid_detail;
   FW_TRY(check_non_field_attrs(v.attrs));
   if (v.attrs.transparent) {
     if (v.fields.size() != 1) {
@@ -84,6 +88,7 @@ Status validate(const Variant& v) {
 }
 
 Status validate(const Field& f) {
+  using namespace valid_detail;
   static constexpr const char* kMisplaced =
       "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum "
       "variant";
@@ -93,6 +98,7 @@ Status validate(const Field& f) {
 }
 
 Status check_non_field_attrs(const Attrs& attrs) {
+  using namespace valid_detail;
   if (attrs.from) {
     return at_attr(attrs.from->attribute,
                    "not expected here; the #[from] attribute belongs on a specific field");
@@ -122,6 +128,7 @@ Status check_non_field_attrs(const Attrs& attrs) {
 }
 
 Status check_field_attrs(const std::vector<Field>& fields) {
+  using namespace valid_detail;
   const Field* from = nullptr;
   const Field* source = nullptr;
   const Field* backtrace = nullptr;
@@ -192,7 +199,7 @@ bool contains_non_static_lifetime(const Type& ty) {
         if (args.kind != PathArguments::Kind::AngleBracketed) break;
         for (const GenericArgument& arg : args.args) {
           if (arg.kind == GenericArgument::Kind::Lifetime) {
-            if (!lifetime_arg_is_static(arg)) return true;
+            if (!valid_detail::lifetime_arg_is_static(arg)) return true;
           } else if (arg.kind == GenericArgument::Kind::Type && arg.type) {
             pending.push_back(arg.type.get());
           }

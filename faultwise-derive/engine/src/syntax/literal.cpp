@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fw {
-
+namespace fw::literal_detail {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -252,18 +251,21 @@ Maybe<std::string> unescape(std::string_view b) {
 }
 
 }  // namespace
+}  // namespace fw::literal_detail
+
+namespace fw {
 
 LiteralInfo classify_literal(std::string_view source) {
   LiteralInfo info;
   if (source.empty()) return info;
-  if (is_digit(source[0]) || source[0] == '-') {
-    Number n = scan_number(source);
+  if (literal_detail::is_digit(source[0]) || source[0] == '-') {
+    auto n = literal_detail::scan_number(source);
     if (!n.valid) return info;
     info.kind = n.is_float ? LiteralKind::Float : LiteralKind::Int;
     info.suffix = std::string(n.suffix);
     return info;
   }
-  Quoted q = split_quoted(source);
+  auto q = literal_detail::split_quoted(source);
   if (q.kind == LiteralKind::Invalid) return info;
   info.kind = q.kind;
   info.suffix = std::string(q.suffix);
@@ -271,9 +273,9 @@ LiteralInfo classify_literal(std::string_view source) {
 }
 
 Maybe<std::string> string_literal_value(std::string_view source) {
-  Quoted q = split_quoted(source);
+  auto q = literal_detail::split_quoted(source);
   if (q.kind != LiteralKind::Str) return {};
-  if (!q.raw) return unescape(q.body);
+  if (!q.raw) return literal_detail::unescape(q.body);
   if (q.body.find('\r') != std::string_view::npos) {
     // As in the cooked form, carriage returns only within line breaks.
     std::string out;
@@ -290,13 +292,13 @@ Maybe<std::string> string_literal_value(std::string_view source) {
 }
 
 Maybe<IntLiteral> int_literal_value(std::string_view source) {
-  Number n = scan_number(source);
+  auto n = literal_detail::scan_number(source);
   if (!n.valid || n.is_float || n.negative) return {};
   IntLiteral lit;
   lit.suffix = std::string(n.suffix);
   const auto base = static_cast<std::uint64_t>(n.base);
   for (char c : n.digits) {
-    const auto d = static_cast<std::uint64_t>(hex_value(c));
+    const auto d = static_cast<std::uint64_t>(literal_detail::hex_value(c));
     if (lit.value > (UINT64_MAX - d) / base) {
       lit.overflow = true;
       lit.value = 0;

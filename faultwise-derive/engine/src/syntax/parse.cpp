@@ -12,8 +12,7 @@
 
 #include "syntax/parse_internal.h"
 
-namespace fw {
-
+namespace fw::parse_detail {
 namespace {
 
 using detail::ident_of;
@@ -300,26 +299,6 @@ Status parse_struct_body(ParseStream& ps, DeriveInput& input) {
   return ps.error("expected one of: `where`, `{`, `(`, `;`");
 }
 
-}  // namespace
-
-bool is_reserved_word(std::string_view text) {
-  // By hand: <algorithm> costs more to compile than this loop.
-  std::size_t lo = 0, hi = RESERVED_WORDS.size();
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (RESERVED_WORDS[mid] < text) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo < RESERVED_WORDS.size() && RESERVED_WORDS[lo] == text;
-}
-
-namespace detail {
-
-namespace {
-
 // The keywords of edition 2018 on, which a 2015-edition crate uses as
 // names. The derive does not know the crate's edition, but the compiler
 // has read the item before the derive sees it: where one of these stands
@@ -333,10 +312,30 @@ bool is_name(const Entry& e) {
 }
 
 }  // namespace
+}  // namespace fw::parse_detail
+
+namespace fw {
+
+bool is_reserved_word(std::string_view text) {
+  // By hand: <algorithm> costs more to compile than this loop.
+  const auto& words = parse_detail::RESERVED_WORDS;
+  std::size_t lo = 0, hi = words.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (words[mid] < text) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < words.size() && words[lo] == text;
+}
+
+namespace detail {
 
 bool peek_plain_ident(const ParseStream& ps) {
   const Entry& e = ps.peek();
-  return e.kind == Entry::Kind::Ident && is_name(e);
+  return e.kind == Entry::Kind::Ident && parse_detail::is_name(e);
 }
 
 bool peek_segment_ident(const ParseStream& ps) {
@@ -364,7 +363,8 @@ Status parse_list(ParseStream& ps, ListEnd end, ElemParser elem) {
 Result<Ident> parse_plain_ident(ParseStream& ps) {
   const Entry& e = ps.peek();
   if (e.kind != Entry::Kind::Ident) return ps.error("expected identifier");
-  if (!is_name(e)) return ps.error("expected identifier, found keyword `" + e.text + "`");
+  if (!parse_detail::is_name(e))
+    return ps.error("expected identifier, found keyword `" + e.text + "`");
   Ident id = ident_of(e);
   ps.bump();
   return id;
@@ -375,18 +375,18 @@ Result<Ident> parse_plain_ident(ParseStream& ps) {
 Result<Ident> parse_ident_any(ParseStream& ps) {
   const Entry& e = ps.peek();
   if (e.kind != Entry::Kind::Ident) return ps.error("expected ident");
-  Ident id = ident_of(e);
+  Ident id = detail::ident_of(e);
   ps.bump();
   return id;
 }
 
 Result<Lifetime> parse_lifetime(ParseStream& ps) {
-  if (!peek_lifetime(ps)) return ps.error("expected lifetime");
+  if (!detail::peek_lifetime(ps)) return ps.error("expected lifetime");
   const std::uint32_t start = ps.pos();
   Lifetime lt;
   // The name follows the `'`, inside the group when the lifetime is wrapped.
   const ParseStream at = ps.peek_group(Delimiter::None) ? detail::invisible_contents(ps) : ps;
-  lt.ident = ident_of(at.peek_raw(1));
+  lt.ident = detail::ident_of(at.peek_raw(1));
   detail::bump_lifetime(ps);
   lt.range = ps.since(start);
   return lt;
@@ -398,7 +398,7 @@ Result<std::vector<Attribute>> parse_outer_attrs(ParseStream& ps) {
     const Entry& next = ps.peek_nth(1);
     if (next.kind != Entry::Kind::Open || next.delimiter != Delimiter::Bracket) break;
     Attribute attr;
-    FW_TRY(parse_attribute(ps, attr));
+    FW_TRY(parse_detail::parse_attribute(ps, attr));
     attrs.push_back(std::move(attr));
   }
   return attrs;
@@ -411,7 +411,7 @@ Result<Generics> parse_generics(ParseStream& ps) {
     ps.bump();
     FW_TRY(detail::parse_list(ps, detail::ListEnd::Angle, [&](ParseStream& c) -> Status {
       GenericParam param;
-      FW_TRY(parse_generic_param(c, param));
+      FW_TRY(parse_detail::parse_generic_param(c, param));
       generics.params.push_back(std::move(param));
       return success();
     }));
@@ -422,9 +422,9 @@ Result<Generics> parse_generics(ParseStream& ps) {
 
 Result<WherePredicate> parse_where_predicate(ParseStream& ps) {
   const std::uint32_t start = ps.pos();
-  if (peek_lifetime(ps)) {
+  if (detail::peek_lifetime(ps)) {
     FW_TRY(parse_lifetime(ps));
-    FW_TRY(expect_punct(ps, ':'));
+    FW_TRY(parse_detail::expect_punct(ps, ':'));
     FW_TRY(detail::parse_lifetime_bounds(ps));
   } else {
     if (ps.peek_ident("for")) {
@@ -432,7 +432,7 @@ Result<WherePredicate> parse_where_predicate(ParseStream& ps) {
       FW_TRY(detail::parse_bound_lifetimes(ps));
     }
     FW_TRY(parse_type(ps));
-    if (!peek_single_colon(ps)) return ps.error_expected_punct("expected `:`");
+    if (!detail::peek_single_colon(ps)) return ps.error_expected_punct("expected `:`");
     ps.bump();
     FW_TRY(detail::parse_bounds(ps, true, false));
   }
@@ -465,7 +465,7 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   DeriveInput input;
   input.buf = &buf;
   FW_ASSIGN(input.attrs, parse_outer_attrs(ps));
-  FW_TRY(parse_visibility(ps, input.vis));
+  FW_TRY(parse_detail::parse_visibility(ps, input.vis));
   if (ps.peek_ident("struct")) {
     input.kind = DeriveInput::Kind::Struct;
   } else if (ps.peek_ident("enum")) {
@@ -480,14 +480,14 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   FW_ASSIGN(input.generics, parse_generics(ps));
 
   if (input.kind == DeriveInput::Kind::Struct) {
-    FW_TRY(parse_struct_body(ps, input));
+    FW_TRY(parse_detail::parse_struct_body(ps, input));
   } else {
     FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
     if (!ps.peek_group(Delimiter::Brace)) return ps.error("expected `{`");
     if (input.kind == DeriveInput::Kind::Enum) {
-      FW_TRY(parse_variants(ps, input.variants));
+      FW_TRY(parse_detail::parse_variants(ps, input.variants));
     } else {
-      FW_TRY(parse_fields(ps, input.fields));
+      FW_TRY(parse_detail::parse_fields(ps, input.fields));
     }
   }
   FW_TRY(ps.expect_end());
@@ -512,16 +512,17 @@ Result<ExprPath> parse_expr_path(ParseStream& ps) {
   FW_ASSIGN(expr.attrs, parse_outer_attrs(ps));
   const std::uint32_t path_start = ps.pos();
   if (ps.peek_punct('<')) {
-    FW_TRY(detail::parse_qself_path(ps, PathStyle::Expr, expr.qself, expr.path, path_start));
+    FW_TRY(
+        detail::parse_qself_path(ps, detail::PathStyle::Expr, expr.qself, expr.path, path_start));
   } else {
-    FW_TRY(detail::parse_path_into(ps, PathStyle::Expr, expr.path));
+    FW_TRY(detail::parse_path_into(ps, detail::PathStyle::Expr, expr.path));
   }
   expr.range = ps.since(start);
   return expr;
 }
 
 Result<PathArguments> parse_opt_turbofish(ParseStream& ps) {
-  if (!peek_colon2(ps)) {
+  if (!detail::peek_colon2(ps)) {
     PathArguments none;
     none.range = ps.since(ps.pos());
     return none;

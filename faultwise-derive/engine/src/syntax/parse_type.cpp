@@ -10,10 +10,25 @@
 #include "syntax/parse.h"
 #include "syntax/parse_internal.h"
 
-namespace fw {
-
-namespace detail {
+namespace fw::parse_type_detail {
 namespace {
+
+using detail::bump_lifetime;
+using detail::invisible_contents;
+using detail::ListEnd;
+using detail::parse_bound_lifetimes;
+using detail::parse_bounds;
+using detail::parse_list;
+using detail::parse_path_into;
+using detail::parse_qself_path;
+using detail::parse_type_into;
+using detail::PathStyle;
+using detail::peek_colon2;
+using detail::peek_lifetime;
+using detail::peek_path_start;
+using detail::peek_plain_ident;
+using detail::peek_segment_ident;
+using detail::peek_single_colon;
 
 // A constant generic argument that needs no parse: a literal, `-` and a
 // literal, `true`/`false`, or a block; or an invisible group holding
@@ -381,12 +396,15 @@ Status parse_type_kind(ParseStream& ps, bool allow_plus, Type& t, std::uint32_t 
 }
 
 }  // namespace
+}  // namespace fw::parse_type_detail
+
+namespace fw::detail {
 
 Status parse_type_into(ParseStream& ps, bool allow_plus, Type& t) {
   ParseStream::DepthGuard guard(ps);
   if (guard.exceeded()) return ps.too_deep();
   const std::uint32_t start = ps.pos();
-  FW_TRY(parse_type_kind(ps, allow_plus, t, start));
+  FW_TRY(parse_type_detail::parse_type_kind(ps, allow_plus, t, start));
   t.range = ps.since(start);
   return success();
 }
@@ -402,7 +420,7 @@ Status parse_path_segments(ParseStream& ps, PathStyle style, Path& path) {
       if (ps.peek_punct('<') || turbofish) {
         FW_TRY(parse_angle_arguments_into(ps, seg.arguments));
       } else if (ps.peek_group(Delimiter::Parenthesis)) {
-        FW_TRY(parse_paren_arguments(ps, seg.arguments));
+        FW_TRY(parse_type_detail::parse_paren_arguments(ps, seg.arguments));
       }
     } else if (style == PathStyle::Expr && turbofish) {
       FW_TRY(parse_angle_arguments_into(ps, seg.arguments));
@@ -436,7 +454,7 @@ Status parse_qself_path(ParseStream& ps, PathStyle rest_style, Maybe<QSelf>& qse
                         std::uint32_t start) {
   ps.bump();  // `<`
   QSelf& q = qself.emplace();
-  FW_TRY(boxed_type(ps, true, q.ty));
+  FW_TRY(parse_type_detail::boxed_type(ps, true, q.ty));
   if (ps.peek_ident("as")) {
     ps.bump();
     q.has_as = true;
@@ -463,16 +481,17 @@ Status parse_angle_arguments_into(ParseStream& ps, PathArguments& args) {
   // `>` is taken alone whatever follows it: in `Vec<Vec<T>>` and
   // `Item<'a>= T` the next `>` or `=` belongs to the enclosing syntax.
   FW_TRY(parse_list(ps, ListEnd::Angle, [&](ParseStream& c) {
-    return parse_generic_argument(c, args.args.emplace_back());
+    return parse_type_detail::parse_generic_argument(c, args.args.emplace_back());
   }));
   args.range = ps.since(start);
   return success();
 }
 
 Status parse_bounds(ParseStream& ps, bool allow_plus, bool require_one) {
-  if (require_one && !peek_bound_start(ps)) return ps.error("expected trait bound");
-  while (peek_bound_start(ps)) {
-    FW_TRY(parse_bound(ps));
+  if (require_one && !parse_type_detail::peek_bound_start(ps))
+    return ps.error("expected trait bound");
+  while (parse_type_detail::peek_bound_start(ps)) {
+    FW_TRY(parse_type_detail::parse_bound(ps));
     if (!allow_plus || !ps.peek_punct('+')) break;
     ps.bump();
   }
@@ -493,7 +512,7 @@ Status parse_bound_lifetimes(ParseStream& ps) {
   ps.bump();
   return parse_list(ps, ListEnd::Angle, [](ParseStream& c) -> Status {
     FW_TRY(parse_outer_attrs(c));
-    FW_TRY(skip_lifetime(c));
+    FW_TRY(parse_type_detail::skip_lifetime(c));
     if (peek_single_colon(c)) {
       c.bump();
       FW_TRY(parse_lifetime_bounds(c));
@@ -502,7 +521,9 @@ Status parse_bound_lifetimes(ParseStream& ps) {
   });
 }
 
-}  // namespace detail
+}  // namespace fw::detail
+
+namespace fw {
 
 Result<Type> parse_type(ParseStream& ps) {
   Type t;

@@ -9,8 +9,7 @@
 
 #include "tokens/unicode.h"
 
-namespace fw {
-
+namespace fw::lexer_detail {
 namespace {
 
 // Concatenation without `"literal" + std::string`, which trips a false
@@ -22,6 +21,9 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 }
 
 }  // namespace
+}  // namespace fw::lexer_detail
+
+namespace fw {
 
 Span SourceMap::add(std::uint32_t line, std::uint32_t column) {
   locations.emplace_back(line, column);
@@ -30,7 +32,7 @@ Span SourceMap::add(std::uint32_t line, std::uint32_t column) {
 
 std::string SourceMap::describe_id(std::uint32_t id) const {
   if (id == Span::kCallSiteId) return "call-site";
-  if (id >= locations.size()) return cat({"?", std::to_string(id)});
+  if (id >= locations.size()) return lexer_detail::cat({"?", std::to_string(id)});
   return std::to_string(locations[id].first) + ":" + std::to_string(locations[id].second);
 }
 
@@ -39,6 +41,9 @@ std::string SourceMap::describe(Span s) const {
   return describe_id(s.loc) + "~" + describe_id(s.ctx);
 }
 
+}  // namespace fw
+
+namespace fw::lexer_detail {
 namespace {
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -487,6 +492,9 @@ class Lexer {
 };
 
 }  // namespace
+}  // namespace fw::lexer_detail
+
+namespace fw {
 
 LexResult lex(std::string_view source, SourceMap& map) {
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
@@ -499,7 +507,7 @@ LexResult lex(std::string_view source, SourceMap& map) {
         normalized += source[i];
     source = normalized;
   }
-  return Lexer(source, map).run();
+  return lexer_detail::Lexer(source, map).run();
 }
 
 }  // namespace fw

@@ -25,6 +25,9 @@ void Text::copy_heap() {
 
 void Text::release() { delete[] s_.ptr; }
 
+}  // namespace fw
+
+namespace fw::token_detail {
 namespace {
 
 // The block of a stream, taken over from it.
@@ -49,6 +52,9 @@ TokenTree shallow_copy(const TokenTree& from) {
 }
 
 }  // namespace
+}  // namespace fw::token_detail
+
+namespace fw {
 
 TokenStream::TokenStream(std::initializer_list<TokenTree> trees)
     : TokenStream(trees.begin(), trees.end()) {}
@@ -91,7 +97,7 @@ void TokenStream::copy_from(const TokenStream& other) {
   for (;;) {
     to->reserve(from->size_);
     for (const TokenTree& t : *from) {
-      to->push_back(shallow_copy(t));
+      to->push_back(token_detail::shallow_copy(t));
       if (!t.stream.empty()) work.emplace_back(&to->back().stream, &t.stream);
     }
     if (work.empty()) break;
@@ -124,8 +130,8 @@ void TokenStream::push_back(const TokenTree& t) { push_back(TokenTree(t)); }
 void TokenStream::release() {
   // Nested streams are taken out of their trees before the trees are
   // destroyed, so no destructor recurses.
-  std::vector<Block> work;
-  Block b{data_, size_};
+  std::vector<token_detail::Block> work;
+  token_detail::Block b{data_, size_};
   data_ = nullptr;
   size_ = cap_ = 0;
   for (;;) {
@@ -244,6 +250,9 @@ std::string quote_string(std::string_view value) {
   return out;
 }
 
+}  // namespace fw
+
+namespace fw::token_detail {
 namespace {
 
 const char* open_of(Delimiter d) {
@@ -326,9 +335,12 @@ struct Printer {
 };
 
 }  // namespace
+}  // namespace fw::token_detail
+
+namespace fw {
 
 std::string to_text(const TokenStream& ts) {
-  Printer p;
+  token_detail::Printer p;
   p.run(ts);
   return p.out;
 }
@@ -336,7 +348,7 @@ std::string to_text(const TokenStream& ts) {
 std::string to_text(const TokenTree& tt) { return to_text(TokenStream{tt}); }
 
 std::string to_text_with_span_namer(const TokenStream& ts, const SpanNamer& namer) {
-  Printer p;
+  token_detail::Printer p;
   p.span_name = &namer;
   p.run(ts);
   return p.out;
