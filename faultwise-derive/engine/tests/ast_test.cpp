@@ -78,7 +78,7 @@ TEST(Struct, EmptyFieldLists) {
 TEST(Struct, PositionalMembersAtTheCallSite) {
   Converted c("struct S(A, B, C);");
   ASSERT_TRUE(c.ok()) << c.why();
-  const std::vector<Field>& fields = c.as_struct().fields;
+  const Vec<Field>& fields = c.as_struct().fields;
   ASSERT_EQ(fields.size(), 3u);
   for (std::uint32_t i = 0; i < 3; ++i) {
     EXPECT_FALSE(fields[i].member.is_named());
@@ -92,7 +92,7 @@ TEST(Struct, PositionalMembersAtTheCallSite) {
 TEST(Struct, RawNamedMember) {
   Converted c("struct S { r#type: A, value: B }");
   ASSERT_TRUE(c.ok()) << c.why();
-  const std::vector<Field>& fields = c.as_struct().fields;
+  const Vec<Field>& fields = c.as_struct().fields;
   ASSERT_EQ(fields.size(), 2u);
   const MemberUnraw& m = fields[0].member;
   EXPECT_EQ(m.display(), "type");
@@ -106,7 +106,7 @@ TEST(Struct, RawNamedMember) {
 TEST(Struct, ContainsGeneric) {
   Converted c("struct S<'a, T, const N: usize> { a: T, b: Vec<T>, c: u8, d: [u8; N], e: &'a str }");
   ASSERT_TRUE(c.ok()) << c.why();
-  const std::vector<Field>& f = c.as_struct().fields;
+  const Vec<Field>& f = c.as_struct().fields;
   ASSERT_EQ(f.size(), 5u);
   EXPECT_TRUE(f[0].contains_generic);
   EXPECT_TRUE(f[1].contains_generic);

@@ -225,7 +225,7 @@ TEST(Get, MarkersPointAtTheirAttributes) {
   Read r("#[source] #[from] #[backtrace] #[error(transparent)]");
   ASSERT_TRUE(r.ok()) << r.why();
   const Attrs& a = r.value();
-  const std::vector<Attribute>& list = r.p.item->attrs;
+  const Vec<Attribute>& list = r.p.item->attrs;
   ASSERT_TRUE(a.source && a.from && a.transparent);
   EXPECT_EQ(a.source->attribute, &list[0]);
   EXPECT_EQ(r.p.at(a.source->span), "1:3");

@@ -24,8 +24,8 @@ class StructFields {
     Result<Struct> s = Struct::from_node(*parsed_.item);
     if (s.ok()) s_ = std::make_unique<Struct>(std::move(s.value()));
   }
-  const std::vector<Field>& fields() const {
-    static const std::vector<Field> none;
+  const Vec<Field>& fields() const {
+    static const Vec<Field> none;
     return s_ ? s_->fields : none;
   }
 

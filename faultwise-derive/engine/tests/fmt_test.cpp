@@ -17,8 +17,8 @@ constexpr Span kLiteralSpan = Span::of(50);
 // may be written raw, `r#type`), "#3" makes three positional fields, ""
 // none. Named members get the spans 100, 101, ... so that a binding's
 // resolution can be traced to its field.
-std::vector<Field> make_fields(std::string_view spec) {
-  std::vector<Field> fields;
+Vec<Field> make_fields(std::string_view spec) {
+  Vec<Field> fields;
   if (!spec.empty() && spec[0] == '#') {
     std::uint32_t n = static_cast<std::uint32_t>(std::stoul(std::string(spec.substr(1))));
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -109,7 +109,7 @@ struct Case {
 
 std::string run(const Case& c, Display& d) {
   Args args(c.args);
-  std::vector<Field> fields = make_fields(c.fields);
+  Vec<Field> fields = make_fields(c.fields);
   d = make_display(c.format, args.tokens);
   Status st = expand_shorthand(d, fields, kind_of(c.fields));
   if (!st.ok()) {
@@ -273,7 +273,7 @@ TEST(ExpandShorthand, AmbiguousPositionalReference) {
 
 TEST(ExpandShorthand, AmbiguityNamesTheContainerKind) {
   Args args(", x");
-  std::vector<Field> fields = make_fields("#1");
+  Vec<Field> fields = make_fields("#1");
   Display d = make_display("{0}", args.tokens);
   Status st = expand_shorthand(d, fields, ContainerKind::TupleVariant);
   ASSERT_FALSE(st.ok());
@@ -283,7 +283,7 @@ TEST(ExpandShorthand, AmbiguityNamesTheContainerKind) {
 }
 
 TEST(ExpandShorthand, Spans) {
-  std::vector<Field> fields = make_fields("path ptr");
+  Vec<Field> fields = make_fields("path ptr");
   Display d = make_display("{path} {ptr:p}", {});
   ASSERT_TRUE(expand_shorthand(d, fields, ContainerKind::Struct).ok());
   auto name = [](Span s) {

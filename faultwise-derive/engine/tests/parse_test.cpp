@@ -181,7 +181,7 @@ TEST(ParseDeriveInput, AttributeForms) {
       "#[a(x, y)] #[b[z]] #[c{w}] #[d = \"v\" + 1] #[::e::f] #[g] #[unsafe(h)] /// doc\nstruct S;");
   Result<DeriveInput> r = parse_derive_input(*lx.buf);
   ASSERT_TRUE(r.ok()) << r.error().text();
-  const std::vector<Attribute>& a = r.value().attrs;
+  const Vec<Attribute>& a = r.value().attrs;
   ASSERT_EQ(a.size(), 8u);
 
   EXPECT_EQ(a[0].meta, Attribute::Meta::List);
@@ -298,8 +298,7 @@ TEST(ParseDeriveInput, MacroFragmentsReadAsWhatTheyHold) {
   ASSERT_EQ(r.kind, Type::Kind::Reference);
   ASSERT_TRUE(r.lifetime);
   EXPECT_EQ(r.lifetime->ident.text, "a");
-  const std::vector<GenericArgument>& args =
-      p.item->fields.fields[1].ty.path.segments[0].arguments.args;
+  const Vec<GenericArgument>& args = p.item->fields.fields[1].ty.path.segments[0].arguments.args;
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[0].kind, GenericArgument::Kind::Const);
   EXPECT_EQ(args[1].kind, GenericArgument::Kind::Const);  // an expression, not a type

@@ -13,7 +13,7 @@ namespace {
 using testing::Model;
 
 // The position of a role's field in its list, or "-" for none.
-std::string position(const std::vector<Field>& fields, const Field* f) {
+std::string position(const Vec<Field>& fields, const Field* f) {
   if (f == nullptr) return "-";
   return std::to_string(f - fields.data());
 }

@@ -8,7 +8,7 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "derive/lib.h"
 #include "tokens/buffer.h"
@@ -63,7 +63,7 @@ std::string read_input(const fw_token* tokens, size_t count, const char* text, s
                        Buffer& buf) {
   if (count > 0 && tokens == nullptr) return "null token array";
   if (text_len > 0 && text == nullptr) return "null text buffer";
-  std::vector<Delimiter> open;  // delimiters of the groups not yet closed
+  Vec<Delimiter> open;  // delimiters of the groups not yet closed
   if (count < UINT32_MAX) buf.reserve(static_cast<std::uint32_t>(count));
   for (size_t i = 0; i < count; ++i) {
     const fw_token& t = tokens[i];

@@ -128,7 +128,7 @@ Status Variant::from_node(const VariantNode& node, const ParamsInScope& scope, c
 }
 
 Status Field::multiple_from_node(const FieldList& fields, const ParamsInScope& scope,
-                                 const Buffer& buf, std::vector<Field>& out) {
+                                 const Buffer& buf, Vec<Field>& out) {
   out.reserve(fields.fields.size());
   std::uint32_t position = 0;
   for (const FieldNode& node : fields.fields) {

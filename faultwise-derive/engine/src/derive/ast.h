@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "derive/attr.h"
 #include "derive/unraw.h"
@@ -39,14 +39,14 @@ struct Field {
   static Status from_node(std::uint32_t position, const FieldNode& node, const ParamsInScope& scope,
                           const Buffer& buf, Field& out);
   static Status multiple_from_node(const FieldList& fields, const ParamsInScope& scope,
-                                   const Buffer& buf, std::vector<Field>& out);
+                                   const Buffer& buf, Vec<Field>& out);
 };
 
 struct Variant {
   const VariantNode* node = nullptr;
   Attrs attrs;
   Ident ident;
-  std::vector<Field> fields;
+  Vec<Field> fields;
 
   static Status from_node(const VariantNode& node, const ParamsInScope& scope, const Buffer& buf,
                           Variant& out);
@@ -57,7 +57,7 @@ struct Struct {
   Attrs attrs;
   Ident ident;
   const Generics* generics = nullptr;
-  std::vector<Field> fields;
+  Vec<Field> fields;
 
   static Result<Struct> from_node(const DeriveInput& item);
 };
@@ -67,7 +67,7 @@ struct Enum {
   Attrs attrs;
   Ident ident;
   const Generics* generics = nullptr;
-  std::vector<Variant> variants;
+  Vec<Variant> variants;
 
   static Result<Enum> from_node(const DeriveInput& item);
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
@@ -41,11 +41,11 @@ class FieldTraits {
   void insert(Entry entry);
   void emplace(std::uint32_t position, Trait trait) { insert({position, trait}); }
   bool empty() const { return entries_.empty(); }
-  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  const Entry* begin() const { return entries_.begin(); }
+  const Entry* end() const { return entries_.end(); }
 
  private:
-  std::vector<Entry> entries_;
+  Vec<Entry> entries_;
 };
 
 // A string literal and its value (after escape processing).
@@ -63,7 +63,7 @@ struct Display {
   bool needs_as_display = false;
   bool warn_recursion = false;
   FieldTraits field_traits;
-  std::vector<std::pair<Ident, TokenStream>> bindings;
+  Vec<std::pair<Ident, TokenStream>> bindings;
 
   // The expression that writes the message to `__formatter` (preceded by
   // the recursion-warning item when `warn_recursion` is set).
@@ -99,7 +99,7 @@ struct Attrs {
 
 // Reads one attribute list; the first malformed or duplicate attribute
 // ends it with its report.
-Result<Attrs> get(const Buffer& buf, const std::vector<Attribute>& attrs);
+Result<Attrs> get(const Buffer& buf, const Vec<Attribute>& attrs);
 Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& attr);
 // Collects the rest of `input`, rewriting `.name` / `.0` / `.0.1` at the
 // start of an expression.

@@ -6,7 +6,7 @@
 
 namespace fw {
 
-TokenStream fields_pat(const std::vector<Field>& fields) {
+TokenStream fields_pat(const Vec<Field>& fields) {
   TokenStream inner;
   if (fields.empty()) return {TokenTree::group(Delimiter::Brace, {}, Span::call_site())};
   const bool named = fields.front().member.is_named();
@@ -23,7 +23,7 @@ TokenStream use_as_display(bool needs_as_display) {
   return quote(Span::call_site(), "use :: faultwise :: __private :: AsDisplay as _ ;");
 }
 
-void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
+void insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
                            const FieldTraits& field_traits) {
   for (const auto& [position, trait] : field_traits) {
     if (position >= fields.size()) continue;

@@ -4,7 +4,7 @@
 // generator builds into its expansion.
 #pragma once
 
-#include <vector>
+#include "tokens/vec.h"
 
 #include "derive/ast.h"
 #include "derive/attr.h"
@@ -15,11 +15,11 @@
 
 namespace fw {
 
-TokenStream fields_pat(const std::vector<Field>& fields);
+TokenStream fields_pat(const Vec<Field>& fields);
 TokenStream use_as_display(bool needs_as_display);
 // A generic field's type bound by the traits its display format uses it
 // through (positions outside `fields` are skipped).
-void insert_display_bounds(InferredBounds& bounds, const std::vector<Field>& fields,
+void insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
                            const FieldTraits& field_traits);
 // A generic transparent field must be an error; a generic source field's
 // type (inside its Option) an error that lives as long as the program.

@@ -74,13 +74,13 @@ Status done(bool& flag, bool value) {
 
 // Sets of names as plain vectors searched in line: a format string names a
 // handful, and a tree or hash container costs more to compile than to walk.
-bool contains(const std::vector<IdentUnraw>& names, const IdentUnraw& name) {
+bool contains(const Vec<IdentUnraw>& names, const IdentUnraw& name) {
   for (const IdentUnraw& n : names)
     if (n == name) return true;
   return false;
 }
 // Keeps `names` in order, without duplicates; false when already there.
-bool insert_sorted(std::vector<IdentUnraw>& names, IdentUnraw name) {
+bool insert_sorted(Vec<IdentUnraw>& names, IdentUnraw name) {
   std::size_t at = 0;
   while (at < names.size() && names[at] < name) ++at;
   if (at < names.size() && names[at] == name) return false;
@@ -257,7 +257,7 @@ namespace {
 // formatted with.
 class ShorthandRewrite {
  public:
-  ShorthandRewrite(const Display& display, const std::vector<Field>& fields, ContainerKind kind)
+  ShorthandRewrite(const Display& display, const Vec<Field>& fields, ContainerKind kind)
       : fields_(fields),
         kind_(kind),
         span_(display.format_string.span),
@@ -478,7 +478,7 @@ class ShorthandRewrite {
     return success();
   }
 
-  const std::vector<Field>& fields_;
+  const Vec<Field>& fields_;
   const ContainerKind kind_;
   const Span span_;
   const std::string value_;
@@ -487,9 +487,9 @@ class ShorthandRewrite {
   bool all_named_ = true;
 
   std::string out_;
-  std::vector<IdentUnraw> bound_;  // the locals bound so far, in order
+  Vec<IdentUnraw> bound_;  // the locals bound so far, in order
   FieldTraits field_traits_;
-  std::vector<std::pair<Ident, TokenStream>> bindings_;
+  Vec<std::pair<Ident, TokenStream>> bindings_;
   bool as_display_ = false;
   bool displays_self_ = false;
 };
@@ -499,7 +499,7 @@ class ShorthandRewrite {
 
 namespace fw {
 
-Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind) {
+Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKind kind) {
   // A string with a brace is formatted even when the rewrite stops early.
   if (display.format_string.value.find_first_of("{}") != std::string::npos)
     display.needs_formatting = true;

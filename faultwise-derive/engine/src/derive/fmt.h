@@ -5,7 +5,7 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "derive/ast.h"
 #include "derive/attr.h"
@@ -16,11 +16,11 @@
 namespace fw {
 
 struct FmtArguments {
-  std::vector<IdentUnraw> explicit_names;  // in order, without duplicates
+  Vec<IdentUnraw> explicit_names;  // in order, without duplicates
   Maybe<TokenStream> first_positional;
 };
 
-Status expand_shorthand(Display& display, const std::vector<Field>& fields, ContainerKind kind);
+Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKind kind);
 
 FmtArguments explicit_named_args(ParseStream& input);
 Result<FmtArguments> try_explicit_named_args(ParseStream& input);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "syntax/ast.h"
 #include "tokens/token.h"
@@ -19,7 +19,7 @@ class ParamsInScope {
   bool contains(const std::string& name) const;
 
  private:
-  std::vector<std::string> type_param_names_;  // few: searched in order
+  Vec<std::string> type_param_names_;  // few: searched in order
 };
 void crawl(const ParamsInScope& in_scope, const Type& ty, bool& found);
 
@@ -37,11 +37,11 @@ class InferredBounds {
   struct Bounded {
     std::string key;  // the type's canonical text
     TokenStream ty;
-    std::vector<std::string> bound_keys;
+    Vec<std::string> bound_keys;
     TokenStream bounds;  // joined by `+`
   };
-  std::vector<Bounded> types_;         // in first-insertion order
-  std::vector<std::uint32_t> by_key_;  // indices into types_, sorted by key
+  Vec<Bounded> types_;         // in first-insertion order
+  Vec<std::uint32_t> by_key_;  // indices into types_, sorted by key
 };
 
 // The generics of an item split for an implementation.

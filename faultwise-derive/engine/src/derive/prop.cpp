@@ -5,14 +5,14 @@
 
 namespace fw {
 
-const Field* from_field(const std::vector<Field>& fields) {
+const Field* from_field(const Vec<Field>& fields) {
   for (const Field& f : fields) {
     if (f.attrs.from) return &f;
   }
   return nullptr;
 }
 
-const Field* source_field(const std::vector<Field>& fields) {
+const Field* source_field(const Vec<Field>& fields) {
   // Both markers are tested together, so whichever comes first wins.
   for (const Field& f : fields) {
     if (f.attrs.from || f.attrs.source) return &f;
@@ -24,7 +24,7 @@ const Field* source_field(const std::vector<Field>& fields) {
   return nullptr;
 }
 
-const Field* backtrace_field(const std::vector<Field>& fields) {
+const Field* backtrace_field(const Vec<Field>& fields) {
   for (const Field& f : fields) {
     if (f.attrs.backtrace != nullptr) return &f;
   }
@@ -40,7 +40,7 @@ const Field* distinct_backtrace_field(const Field* backtrace_field, const Field*
   return backtrace_field;
 }
 
-const Field* distinct_backtrace_field(const std::vector<Field>& fields) {
+const Field* distinct_backtrace_field(const Vec<Field>& fields) {
   return distinct_backtrace_field(backtrace_field(fields), from_field(fields));
 }
 

@@ -4,18 +4,18 @@
 // functions of the model, computed on demand.
 #pragma once
 
-#include <vector>
+#include "tokens/vec.h"
 
 #include "derive/ast.h"
 
 namespace fw {
 
-const Field* from_field(const std::vector<Field>& fields);
-const Field* source_field(const std::vector<Field>& fields);
-const Field* backtrace_field(const std::vector<Field>& fields);
+const Field* from_field(const Vec<Field>& fields);
+const Field* source_field(const Vec<Field>& fields);
+const Field* backtrace_field(const Vec<Field>& fields);
 // The backtrace field unless the conversion field is that same field.
 const Field* distinct_backtrace_field(const Field* backtrace_field, const Field* from_field);
-const Field* distinct_backtrace_field(const std::vector<Field>& fields);
+const Field* distinct_backtrace_field(const Vec<Field>& fields);
 
 bool type_is_backtrace(const Type& ty);
 // Whether the field's type is a backtrace, by its last path segment.

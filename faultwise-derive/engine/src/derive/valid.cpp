@@ -127,7 +127,7 @@ Status check_non_field_attrs(const Attrs& attrs) {
   return success();
 }
 
-Status check_field_attrs(const std::vector<Field>& fields) {
+Status check_field_attrs(const Vec<Field>& fields) {
   using namespace valid_detail;
   const Field* from = nullptr;
   const Field* source = nullptr;
@@ -188,7 +188,7 @@ Status check_field_attrs(const std::vector<Field>& fields) {
 // reference's own lifetime are looked at; tuples, trait objects and the
 // rest are not looked inside.
 bool contains_non_static_lifetime(const Type& ty) {
-  std::vector<const Type*> pending{&ty};
+  Vec<const Type*> pending{&ty};
   while (!pending.empty()) {
     const Type* t = pending.back();
     pending.pop_back();

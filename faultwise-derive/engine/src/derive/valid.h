@@ -2,7 +2,7 @@
 // any code is generated. Each check returns the first broken rule.
 #pragma once
 
-#include <vector>
+#include "tokens/vec.h"
 
 #include "derive/ast.h"
 
@@ -14,7 +14,7 @@ Status validate(const Enum& e);
 Status validate(const Variant& v);
 Status validate(const Field& f);
 Status check_non_field_attrs(const Attrs& attrs);
-Status check_field_attrs(const std::vector<Field>& fields);
+Status check_field_attrs(const Vec<Field>& fields);
 bool contains_non_static_lifetime(const Type& ty);
 
 }  // namespace fw

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "syntax/cursor.h"
 #include "tokens/box.h"
@@ -45,8 +45,8 @@ struct GenericArgument {
 struct PathArguments {
   enum class Kind { None, AngleBracketed, Parenthesized };
   Kind kind = Kind::None;
-  std::vector<GenericArgument> args;  // AngleBracketed only
-  Range range;  // `< ... >` (with a `::` before it when written) or `( ... ) -> R`
+  Vec<GenericArgument> args;  // AngleBracketed only
+  Range range;                // `< ... >` (with a `::` before it when written) or `( ... ) -> R`
 };
 
 struct PathSegment {
@@ -56,7 +56,7 @@ struct PathSegment {
 
 struct Path {
   bool leading_colon = false;
-  std::vector<PathSegment> segments;  // never empty once parsed
+  Vec<PathSegment> segments;  // never empty once parsed
   Range range;
 };
 
@@ -96,7 +96,7 @@ struct Type {
   // Reference, Ptr, Slice, Array, Paren, Group: the inner type
   TypePtr elem;
   // Tuple
-  std::vector<TypePtr> elems;
+  Vec<TypePtr> elems;
 };
 
 // The type a macro fragment (`$t:ty`) holds, however deeply wrapped: every
@@ -154,19 +154,19 @@ struct WherePredicate {
 struct WhereClause {
   Span where_span;
   Range where_token;
-  std::vector<WherePredicate> predicates;
+  Vec<WherePredicate> predicates;
   bool trailing_comma = false;
   Range range;  // `where` through the last predicate or comma
 };
 
 struct Generics {
-  std::vector<GenericParam> params;
+  Vec<GenericParam> params;
   Range params_range;  // `< ... >`, empty when not written
   Maybe<WhereClause> where_clause;
 };
 
 struct FieldNode {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Range vis;
   Maybe<Ident> ident;  // none for a positional field
   Type ty;
@@ -176,12 +176,12 @@ struct FieldNode {
 struct FieldList {
   enum class Kind { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
-  std::vector<FieldNode> fields;
+  Vec<FieldNode> fields;
   Range range;  // the brace or parenthesis group; empty for Unit
 };
 
 struct VariantNode {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Ident ident;
   FieldList fields;
   Range discriminant;  // the expression after `=`, empty when none
@@ -192,20 +192,20 @@ struct VariantNode {
 struct DeriveInput {
   enum class Kind { Struct, Enum, Union };
   const Buffer* buf = nullptr;
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Range vis;
   Kind kind = Kind::Struct;
   Ident ident;
   Generics generics;
-  FieldList fields;                   // Struct, Union
-  std::vector<VariantNode> variants;  // Enum
-  Range range;                        // the whole item
+  FieldList fields;           // Struct, Union
+  Vec<VariantNode> variants;  // Enum
+  Range range;                // the whole item
 };
 
 // A path in expression position, such as the `fmt = path` of an attribute:
 // optional outer attributes, optional qualified self, `::<...>` arguments.
 struct ExprPath {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Maybe<QSelf> qself;
   Path path;
   Range range;

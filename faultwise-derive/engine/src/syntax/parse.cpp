@@ -247,7 +247,7 @@ FieldList unit_fields(const ParseStream& ps) {
   return fields;
 }
 
-Status parse_variants(ParseStream& ps, std::vector<VariantNode>& variants) {
+Status parse_variants(ParseStream& ps, Vec<VariantNode>& variants) {
   ParseStream contents = ps.group_contents();
   FW_TRY(detail::parse_list(contents, detail::ListEnd::Group, [&](ParseStream& c) -> Status {
     const std::uint32_t start = c.pos();
@@ -392,8 +392,8 @@ Result<Lifetime> parse_lifetime(ParseStream& ps) {
   return lt;
 }
 
-Result<std::vector<Attribute>> parse_outer_attrs(ParseStream& ps) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_outer_attrs(ParseStream& ps) {
+  Vec<Attribute> attrs;
   while (ps.peek_punct('#')) {
     const Entry& next = ps.peek_nth(1);
     if (next.kind != Entry::Kind::Open || next.delimiter != Delimiter::Bracket) break;

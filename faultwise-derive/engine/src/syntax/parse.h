@@ -6,7 +6,7 @@
 #pragma once
 
 #include <string>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
@@ -18,7 +18,7 @@ namespace fw {
 // fails with "unexpected token".
 Result<DeriveInput> parse_derive_input(const Buffer& buf);
 
-Result<std::vector<Attribute>> parse_outer_attrs(ParseStream& ps);
+Result<Vec<Attribute>> parse_outer_attrs(ParseStream& ps);
 Result<Type> parse_type(ParseStream& ps);
 // A type in which a bare `+` list of bounds is not allowed at the top level.
 Result<Type> parse_type_no_plus(ParseStream& ps);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "tokens/buffer.h"
 #include "tokens/token.h"
@@ -22,7 +22,7 @@ struct ErrorMessage {
 // An ordered, non-empty list of messages, rendered as `compile_error!`
 // invocations at their spans. Reports are never merged.
 struct ErrorReport {
-  std::vector<ErrorMessage> messages;
+  Vec<ErrorMessage> messages;
 
   static ErrorReport at(Span span, std::string text);
   static ErrorReport across(Span first, Span last, std::string text);

@@ -102,7 +102,7 @@ TokenStream Buffer::stream(std::uint32_t begin, std::uint32_t end) const {
   // its parent, so sizing costs one more pass, not a reallocation per tree.
   TokenStream root;
   root.reserve(count_trees(begin, end));
-  std::vector<TokenStream*> stack{&root};
+  Vec<TokenStream*> stack{&root};
   for (std::uint32_t i = begin; i < end && i < size(); ++i) {
     const Entry& e = entries_[i];
     TokenStream& cur = *stack.back();

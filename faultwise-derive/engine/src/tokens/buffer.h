@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "tokens/box.h"
 #include "tokens/token.h"
@@ -71,8 +71,8 @@ class Buffer {
  private:
   std::uint32_t count_trees(std::uint32_t begin, std::uint32_t end) const;
 
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> open_stack_;
+  Vec<Entry> entries_;
+  Vec<std::uint32_t> open_stack_;
 };
 
 // A piece of the input: whole token trees [begin, end) of one buffer.

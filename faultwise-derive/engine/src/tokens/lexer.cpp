@@ -486,7 +486,7 @@ class Lexer {
   std::uint32_t line_ = 1, col_ = 1;
   size_t tok_start_ = 0;
   std::uint32_t tok_line_ = 1, tok_col_ = 1;
-  std::vector<OpenDelim> opens_;
+  Vec<OpenDelim> opens_;
   std::string error_;
   Span error_span_;
 };

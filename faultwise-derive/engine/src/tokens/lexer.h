@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+#include "tokens/vec.h"
 
 #include "tokens/buffer.h"
 
@@ -23,7 +23,7 @@ namespace fw {
 // is the call site. Lexing appends to it, so one map can serve several
 // sources.
 struct SourceMap {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> locations{{0, 0}};
+  Vec<std::pair<std::uint32_t, std::uint32_t>> locations{{0, 0}};
 
   Span add(std::uint32_t line, std::uint32_t column);
   // "3:7", "call-site", and "3:7~call-site" for a span whose name

@@ -91,7 +91,7 @@ void TokenStream::copy_from(const TokenStream& other) {
   // the queued pointers into it stay valid. Built aside, so that a failed
   // allocation leaves a whole tree to free.
   TokenStream root;
-  std::vector<std::pair<TokenStream*, const TokenStream*>> work;
+  Vec<std::pair<TokenStream*, const TokenStream*>> work;
   TokenStream* to = &root;
   const TokenStream* from = &other;
   for (;;) {
@@ -130,7 +130,7 @@ void TokenStream::push_back(const TokenTree& t) { push_back(TokenTree(t)); }
 void TokenStream::release() {
   // Nested streams are taken out of their trees before the trees are
   // destroyed, so no destructor recurses.
-  std::vector<token_detail::Block> work;
+  Vec<token_detail::Block> work;
   token_detail::Block b{data_, size_};
   data_ = nullptr;
   size_ = cap_ = 0;

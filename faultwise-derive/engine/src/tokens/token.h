@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
+#include "tokens/vec.h"
 
 namespace fw {
 
@@ -108,7 +108,7 @@ class Text {
   Mode mode_ = Mode::Fixed;
 };
 
-// A sequence of token trees, owning them. Not a std::vector: copying and
+// A sequence of token trees, owning them. Not a Vec: copying and
 // freeing walk nested groups with a work list (a tree as deep as the
 // user's input must not recurse), and growing moves trees without
 // rebuilding them.
@@ -230,7 +230,7 @@ struct WalkFrame {
 
 template <class Leaf, class Open, class Close>
 void walk(const TokenStream& ts, Leaf&& leaf, Open&& open, Close&& close) {
-  std::vector<WalkFrame> stack;
+  Vec<WalkFrame> stack;
   stack.push_back({&ts, 0, nullptr});
   while (!stack.empty()) {
     WalkFrame& f = stack.back();
