@@ -1,14 +1,33 @@
 //! The derive behind `faultwise::Error`. Depend on `faultwise`, not on this crate.
 //!
-//! Everything the derive decides is made by the C++ engine under `engine/`;
-//! this crate only carries the tokens across (see `bridge`).
+//! Everything the derive decides is made by the C++ engine under `engine/`,
+//! which this crate links; `faultwise-bridge` carries the tokens across.
 
-mod bridge;
-
+use faultwise_bridge::{Engine, FwOptions, FwOutput, FwToken};
 use proc_macro::TokenStream;
+use std::ffi::{c_char, c_int};
+
+extern "C" {
+    fn faultwise_engine_v2_expand(
+        tokens: *const FwToken,
+        token_count: usize,
+        text: *const c_char,
+        text_len: usize,
+        options: FwOptions,
+        out: *mut FwOutput,
+    ) -> c_int;
+    fn faultwise_engine_v2_free(out: *mut FwOutput);
+}
+
+// SAFETY: the engine's own entry points, declared as `engine/src/abi/abi.h`
+// declares them. `provide` is what the build script's probe found
+// (`build/provide_probe.rs`): the derive writes `provide` methods exactly
+// where the compiler has the API.
+static ENGINE: Engine =
+    unsafe { Engine::new(faultwise_engine_v2_expand, faultwise_engine_v2_free, cfg!(faultwise_provide)) };
 
 #[doc = include_str!("../doc/derive_error.md")]
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
-    bridge::expand(input)
+    faultwise_bridge::expand(&ENGINE, input)
 }

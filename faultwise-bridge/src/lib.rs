@@ -1,9 +1,17 @@
-//! Carries one derive call across the C ABI of `engine/src/abi/abi.h`.
+//! Carries one derive call of `faultwise-derive` across the C ABI of its
+//! engine (`faultwise-derive/engine/src/abi/abi.h`). Internal to that crate:
+//! no API of its own is promised.
 //!
 //! The compiler's token stream is flattened into records (a group is an OPEN
 //! record, its contents, and a CLOSE record) plus one text buffer; spans stay
 //! on this side in a table whose ids the records carry. Both directions walk
 //! with an explicit stack, so nesting depth costs heap, never call stack.
+//!
+//! It is a crate of its own so that cargo compiles it while the derive's
+//! build script compiles the engine. The proc-macro crate links the engine
+//! and hands its two entry points over as an [`Engine`].
+
+extern crate proc_macro;
 
 use core::mem::{align_of, offset_of, size_of};
 use std::ffi::{c_char, c_int, CStr};
@@ -32,7 +40,7 @@ const FW_STATUS_INTERNAL_ERROR: c_int = 1;
 /// Mirror of `fw_token`.
 #[repr(C)]
 #[derive(Clone, Copy)]
-struct FwToken {
+pub struct FwToken {
     kind: u8,
     detail: u8,
     reserved: u16,
@@ -46,7 +54,7 @@ struct FwToken {
 
 /// Mirror of `fw_output`; filled and owned by the engine.
 #[repr(C)]
-struct FwOutput {
+pub struct FwOutput {
     tokens: *mut FwToken,
     token_count: usize,
     text: *mut c_char,
@@ -57,13 +65,9 @@ struct FwOutput {
 /// Mirror of `fw_options`.
 #[repr(C)]
 #[derive(Clone, Copy)]
-struct FwOptions {
+pub struct FwOptions {
     flags: u32,
 }
-
-/// What the build script's probe found: the derive writes `provide` methods
-/// exactly where the compiler has the API (see `build/provide_probe.rs`).
-const OPTIONS: FwOptions = FwOptions { flags: if cfg!(faultwise_provide) { FW_OPTION_PROVIDE } else { 0 } };
 
 const _: () = {
     assert!(size_of::<FwToken>() == 28);
@@ -86,20 +90,40 @@ const _: () = {
     assert!(offset_of!(FwOptions, flags) == 0);
 };
 
-extern "C" {
-    fn faultwise_engine_v2_expand(
-        tokens: *const FwToken,
-        token_count: usize,
-        text: *const c_char,
-        text_len: usize,
-        options: FwOptions,
-        out: *mut FwOutput,
-    ) -> c_int;
-    fn faultwise_engine_v2_free(out: *mut FwOutput);
+/// `faultwise_engine_v2_expand`.
+pub type ExpandFn = unsafe extern "C" fn(
+    tokens: *const FwToken,
+    token_count: usize,
+    text: *const c_char,
+    text_len: usize,
+    options: FwOptions,
+    out: *mut FwOutput,
+) -> c_int;
+
+/// `faultwise_engine_v2_free`.
+pub type FreeFn = unsafe extern "C" fn(out: *mut FwOutput);
+
+/// The engine as the proc-macro crate, which links it, hands it over.
+pub struct Engine {
+    expand: ExpandFn,
+    free: FreeFn,
+    options: FwOptions,
+}
+
+impl Engine {
+    /// `provide`: whether the compiler has `Error::provide` (the build
+    /// script's probe), so that the derive writes `provide` methods.
+    ///
+    /// # Safety
+    /// `expand` and `free` must be the engine's `faultwise_engine_v2_expand`
+    /// and `faultwise_engine_v2_free`, or functions keeping their contract.
+    pub const unsafe fn new(expand: ExpandFn, free: FreeFn, provide: bool) -> Engine {
+        Engine { expand, free, options: FwOptions { flags: if provide { FW_OPTION_PROVIDE } else { 0 } } }
+    }
 }
 
 /// Runs the engine on one item and returns its output stream.
-pub fn expand(input: TokenStream) -> TokenStream {
+pub fn expand(engine: &Engine, input: TokenStream) -> TokenStream {
     let flat = Flat::from_stream(input);
     let mut out = FwOutput {
         tokens: core::ptr::null_mut(),
@@ -111,16 +135,16 @@ pub fn expand(input: TokenStream) -> TokenStream {
     // SAFETY: the pointers and lengths describe live buffers of `flat`; the
     // engine fills `out`, which `Output` hands back to it exactly once.
     let status = unsafe {
-        faultwise_engine_v2_expand(
+        (engine.expand)(
             flat.tokens.as_ptr(),
             flat.tokens.len(),
             flat.text.as_ptr().cast(),
             flat.text.len(),
-            OPTIONS,
+            engine.options,
             &mut out,
         )
     };
-    let out = Output(out);
+    let out = Output(out, engine.free);
     match status {
         FW_STATUS_OK => flat.rebuild(out.tokens(), out.text()),
         FW_STATUS_INTERNAL_ERROR => internal_error(&out.message()),
@@ -133,7 +157,7 @@ fn internal_error(message: &str) -> ! {
 }
 
 /// Owns the engine's output and frees it on every path, panics included.
-struct Output(FwOutput);
+struct Output(FwOutput, FreeFn);
 
 impl Output {
     fn tokens(&self) -> &[FwToken] {
@@ -163,8 +187,8 @@ impl Output {
 
 impl Drop for Output {
     fn drop(&mut self) {
-        // SAFETY: filled by `faultwise_engine_v2_expand`, freed only here.
-        unsafe { faultwise_engine_v2_free(&mut self.0) }
+        // SAFETY: filled by the engine's expand, freed only here, by its free.
+        unsafe { (self.1)(&mut self.0) }
     }
 }
 
