@@ -111,8 +111,9 @@ pub struct Engine {
 }
 
 impl Engine {
-    /// `provide`: whether the compiler has `Error::provide` (the build
-    /// script's probe), so that the derive writes `provide` methods.
+    /// The engine's two entry points, and whether the compiler has
+    /// `Error::provide` (the build script's probe): the derive then writes
+    /// `provide` methods.
     ///
     /// # Safety
     /// `expand` and `free` must be the engine's `faultwise_engine_v2_expand`
