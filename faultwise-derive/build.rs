@@ -31,23 +31,26 @@
 mod jobserver;
 #[path = "build/provide_probe.rs"]
 mod provide_probe;
+#[path = "build/text.rs"]
+mod text;
 #[path = "build/toolchain.rs"]
 mod toolchain;
 
 use std::env;
 use std::fs::{self, File};
 use std::io;
-use std::path::{Path, MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
+use std::path::Path;
 
 use jobserver::Client;
-use toolchain::{cat, CommandLine, Target, Toolchain};
+use text::{cat, join, number, path_before, relative, trim};
+use toolchain::{CommandLine, Target, Toolchain};
 
 const LIB_NAME: &str = "faultwise_engine";
 
 /// Engine sources the proc-macro never calls: the Rust lexer serves the
 /// `faultwise-expand` tool, the tests and the fuzzer, which read source
 /// text; the compiler hands the derive tokens already lexed.
-const NOT_IN_PROC_MACRO: &[&str] = &["tokens/lexer.cpp"];
+const NOT_IN_PROC_MACRO: &[[&str; 2]] = &[["tokens", "lexer.cpp"]];
 
 /// More units cost more CPU (the headers again) for less wall time; past a
 /// point the extra header work outweighs the parallelism. With fewer jobs
@@ -67,17 +70,15 @@ fn main() {
     let files = collect_files(&src_dir);
     cargo("rerun-if-changed", &src_dir);
     let mut skipped = Vec::new();
-    for skip in NOT_IN_PROC_MACRO {
-        skipped.push(native(skip));
+    for [dir, name] in NOT_IN_PROC_MACRO {
+        skipped.push(join(&join(&src_dir, dir), name));
     }
     let mut sources = Vec::new();
     for file in &files {
         cargo("rerun-if-changed", file);
         let mut skip = false;
         for name in &skipped {
-            skip |= file.len() > name.len()
-                && file.ends_with(name.as_str())
-                && is_separator(file.as_bytes()[file.len() - name.len() - 1]);
+            skip |= name == file;
         }
         if file.ends_with(".cpp") && !skip {
             sources.push(file.clone());
@@ -88,7 +89,7 @@ fn main() {
     }
 
     let mut crt_static = false;
-    for feature in var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default().split(',') {
+    for feature in &text::split(&var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(), b',') {
         crt_static |= feature == "crt-static";
     }
     let target = Target {
@@ -119,7 +120,7 @@ fn main() {
     };
     cargo("rerun-if-env-changed", "FAULTWISE_UNITY");
     // FAULTWISE_UNITY=0: one unit per file; =N: N unity units.
-    let plan = match var("FAULTWISE_UNITY").as_deref().map(str::trim).and_then(number) {
+    let plan = match var("FAULTWISE_UNITY").as_deref().map(trim).and_then(number) {
         Some(0) => {
             let mut units = Vec::new();
             for source in &sources {
@@ -175,27 +176,10 @@ fn var(name: &str) -> Option<String> {
 /// A directory cargo names. Paths are handled as text here; one that is not
 /// UTF-8 could not be handed to rustc in `cargo:` lines anyway.
 fn path_var(name: &str) -> String {
-    match env::var(name) {
-        Ok(path) => path,
-        Err(e) => fail(&cat(&[name, ": ", &e.to_string()])),
+    match var(name) {
+        Some(path) => path,
+        None => fail(&cat(&[name, " is not set or not UTF-8"])),
     }
-}
-
-/// A decimal number as `str::parse` reads it, whose generic integer parser
-/// would cost more to compile than this.
-fn number(text: &str) -> Option<usize> {
-    let digits = text.strip_prefix('+').unwrap_or(text);
-    if digits.is_empty() {
-        return None;
-    }
-    let mut value: usize = 0;
-    for byte in digits.bytes() {
-        if !byte.is_ascii_digit() {
-            return None;
-        }
-        value = value.checked_mul(10)?.checked_add((byte - b'0') as usize)?;
-    }
-    Some(value)
 }
 
 fn cannot_run(line: &CommandLine, what: &str, variable: &str, error: &io::Error) -> String {
@@ -209,44 +193,6 @@ fn cannot_run(line: &CommandLine, what: &str, variable: &str, error: &io::Error)
         " to choose another): ",
         &error.to_string(),
     ])
-}
-
-/// `base/name`, as `Path::join` writes it.
-fn join(base: &str, name: &str) -> String {
-    if base.is_empty() || is_separator(base.as_bytes()[base.len() - 1]) {
-        cat(&[base, name])
-    } else {
-        cat(&[base, MAIN_SEPARATOR_STR, name])
-    }
-}
-
-fn is_separator(byte: u8) -> bool {
-    byte == b'/' || byte == MAIN_SEPARATOR as u8
-}
-
-/// A `/`-separated relative path in this platform's separators.
-fn native(path: &str) -> String {
-    let mut text = String::new();
-    for c in path.chars() {
-        text.push(if c == '/' { MAIN_SEPARATOR } else { c });
-    }
-    text
-}
-
-/// Whether `a` sorts before `b` as `Path`s do, component by component: a
-/// separator comes before any other character.
-fn path_before(a: &str, b: &str) -> bool {
-    let (a, b) = (a.as_bytes(), b.as_bytes());
-    let mut i = 0;
-    while i < a.len() && i < b.len() {
-        let x = if is_separator(a[i]) { 0 } else { a[i] };
-        let y = if is_separator(b[i]) { 0 } else { b[i] };
-        if x != y {
-            return x < y;
-        }
-        i += 1;
-    }
-    a.len() < b.len()
 }
 
 /// The files under `root`, in name order.
@@ -413,7 +359,7 @@ impl Build<'_> {
                     }
                     names.push_str(relative(member, self.src_dir));
                 }
-                let first = toolchain::first_error(&report).unwrap_or("").trim();
+                let first = trim(text::first_error(&report).unwrap_or(""));
                 cargo(
                     "warning",
                     &cat(&["engine files ", &names, " do not compile as one unit (", first, "); splitting them"]),
@@ -473,14 +419,6 @@ impl Build<'_> {
             let report = cat(&[&String::from_utf8_lossy(&output.stdout), &String::from_utf8_lossy(&output.stderr)]);
             fail(&toolchain::cxx20_missing(&self.toolchain.compiler, &report));
         }
-    }
-}
-
-/// `path` without the leading `base` and its separator.
-fn relative<'a>(path: &'a str, base: &str) -> &'a str {
-    match path.strip_prefix(base) {
-        Some(rest) if rest.len() > 1 && is_separator(rest.as_bytes()[0]) => &rest[1..],
-        _ => path,
     }
 }
 

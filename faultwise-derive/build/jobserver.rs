@@ -13,6 +13,8 @@ use std::process::{Child, Command, ExitStatus, Stdio};
 use std::thread::{self, JoinHandle};
 use std::time::Duration;
 
+use crate::text::{number, split_once, words};
+
 /// Compared and printed by the tests only: derived traits cost the build
 /// script compile time.
 #[cfg_attr(test, derive(Debug, PartialEq))]
@@ -25,37 +27,25 @@ pub enum Auth {
 /// `--jobserver-auth=` (or the older `--jobserver-fds=`) wins, as in make.
 pub fn parse_makeflags(flags: &str) -> Option<Auth> {
     let mut value = None;
-    for word in flags.split_whitespace() {
+    for word in &words(flags) {
         if let Some(auth) = word.strip_prefix("--jobserver-auth=") {
-            value = Some(auth);
+            value = Some(auth.to_string());
         } else if let Some(auth) = word.strip_prefix("--jobserver-fds=") {
-            value = Some(auth);
+            value = Some(auth.to_string());
         }
     }
     let value = value?;
     if let Some(path) = value.strip_prefix("fifo:") {
         return Some(Auth::Fifo(path.to_string()));
     }
-    let (read, write) = value.split_once(',')?;
+    let (read, write) = split_once(&value, b',')?;
     Some(Auth::Fds(descriptor(read)?, descriptor(write)?))
 }
 
-/// A file descriptor number. A negative one is refused here rather than by
-/// [`check_pipe`]; `str::parse` is not used, its integer parser costs the
-/// script more to compile than this.
+/// A file descriptor number; a negative one is refused here rather than by
+/// [`check_pipe`].
 fn descriptor(text: &str) -> Option<i32> {
-    let digits = text.strip_prefix('+').unwrap_or(text);
-    let mut value: i32 = 0;
-    if digits.is_empty() {
-        return None;
-    }
-    for byte in digits.bytes() {
-        if !byte.is_ascii_digit() {
-            return None;
-        }
-        value = value.checked_mul(10)?.checked_add((byte - b'0') as i32)?;
-    }
-    Some(value)
+    i32::try_from(number(text)?).ok()
 }
 
 pub struct Client {

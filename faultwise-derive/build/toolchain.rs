@@ -6,12 +6,14 @@
 //! lookup, never from the process environment directly, so a test can build
 //! the command lines for any target on any machine.
 //!
-//! Paths and arguments are plain `String`s, joined by [`cat`] rather than
-//! `format!`, and searched by [`contains`]: this is compiled before anything
-//! else of the derive can start, and each generic std call or element type
-//! costs that compile time (`bench/NOTES.md`).
+//! Paths and arguments are plain `String`s, put together and searched by the
+//! helpers of `text.rs`: this is compiled before anything else of the derive
+//! can start, and each generic std call or element type costs that compile
+//! time (`bench/NOTES.md`).
 
 use std::path::Path;
+
+use crate::text::{cat, contains, first_error, trim, words};
 
 /// What the build script knows about what it builds for. A proc-macro is
 /// built for the host, so cargo hands its build script the host as `TARGET`.
@@ -154,8 +156,8 @@ impl Toolchain {
         flags.push(include_dir.to_string());
         // The user's flags come after ours so that they win (CXXFLAGS=-O2, -g)...
         if let Some(user) = setting("CXXFLAGS", target, var) {
-            for flag in user.split_whitespace() {
-                flags.push(flag.to_string());
+            for flag in &words(&user) {
+                flags.push(flag.clone());
             }
         }
         // ...except link-time optimisation: its objects hold compiler IR that
@@ -171,8 +173,8 @@ impl Toolchain {
         }
 
         let cxx_stdlib = match setting("CXXSTDLIB", target, var) {
-            Some(name) if name.trim().is_empty() => None,
-            Some(name) => Some(name.trim().to_string()),
+            Some(name) if trim(&name).is_empty() => None,
+            Some(name) => Some(trim(&name).to_string()),
             None => default_cxx_stdlib(target),
         };
         Toolchain { flavor, compiler, flags, archiver, cxx_stdlib }
@@ -254,50 +256,15 @@ consteval int faultwise_probe() { return 0; }
 pub fn cxx20_missing(compiler: &CommandLine, report: &str) -> String {
     let first = match first_error(report) {
         Some(line) => line,
-        None => report.trim(),
+        None => trim(report),
     };
     cat(&[
         "faultwise-derive needs a C++20 compiler (g++ 12, clang++ 14, MSVC 19.29 or later); `",
         &compiler.display(),
         "` with the flags given does not compile C++20: ",
-        first.trim(),
+        trim(first),
         "\nChoose another compiler with the CXX environment variable, for example CXX=clang++.",
     ])
-}
-
-/// The first line of a compiler's report that mentions an error.
-#[allow(clippy::manual_find)] // a loop, not an adapter with a closure
-pub fn first_error(report: &str) -> Option<&str> {
-    for line in report.lines() {
-        if contains(line, "error") {
-            return Some(line);
-        }
-    }
-    None
-}
-
-/// The pieces as one string: what `format!` does for text, without its
-/// formatting machinery at every call.
-pub fn cat(parts: &[&str]) -> String {
-    let mut text = String::new();
-    for part in parts {
-        text.push_str(part);
-    }
-    text
-}
-
-/// Whether `needle` occurs in `haystack`: `str::contains` brings in a generic
-/// substring search that costs more to compile than the rest of this file.
-pub fn contains(haystack: &str, needle: &str) -> bool {
-    let (haystack, needle) = (haystack.as_bytes(), needle.as_bytes());
-    let mut at = 0;
-    while at + needle.len() <= haystack.len() {
-        if haystack[at..].starts_with(needle) {
-            return true;
-        }
-        at += 1;
-    }
-    false
 }
 
 /// The engine's optimisation level. It runs once per derive, so both its
@@ -344,18 +311,18 @@ fn default_cxx_stdlib(target: &Target) -> Option<String> {
 /// with blanks), else split at blanks (`ccache g++`).
 fn split_command(value: Option<String>, default: &str) -> CommandLine {
     let value = match &value {
-        Some(value) if !value.trim().is_empty() => value.trim(),
+        Some(value) if !trim(value).is_empty() => trim(value),
         _ => default,
     };
     if Path::new(value).is_file() {
         return CommandLine { program: value.to_string(), args: Vec::new() };
     }
     let mut line = CommandLine { program: String::new(), args: Vec::new() };
-    for word in value.split_whitespace() {
+    for word in &words(value) {
         if line.program.is_empty() {
-            line.program = word.to_string();
+            line.program = word.clone();
         } else {
-            line.args.push(word.to_string());
+            line.args.push(word.clone());
         }
     }
     if line.program.is_empty() {

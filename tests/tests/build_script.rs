@@ -7,6 +7,9 @@
 #[path = "../../faultwise-derive/build/jobserver.rs"]
 mod jobserver;
 #[allow(dead_code)]
+#[path = "../../faultwise-derive/build/text.rs"]
+mod text;
+#[allow(dead_code)]
 #[path = "../../faultwise-derive/build/toolchain.rs"]
 mod toolchain;
 
@@ -139,6 +142,58 @@ fn settings_are_read_as_cc_reads_them() {
     }
     let flags = toolchain_with(&native, &[("HOST_CXXFLAGS", "-DHOST"), ("CXXFLAGS", "-DPLAIN")]).flags;
     assert!(flags.iter().any(|f| f == "-DHOST") && !flags.iter().any(|f| f == "-DPLAIN"), "{flags:?}");
+}
+
+/// The build script's string helpers stand in for `str` and `Path` methods
+/// (whose generic code would cost the script's compile time), so each must
+/// give what the method gives.
+#[test]
+fn text_helpers_agree_with_std() {
+    let samples = [
+        "",
+        " ",
+        "a",
+        "  -O2  -g\t-DX=1\n",
+        "a,b,,c,",
+        ",",
+        "x\u{a0}y\u{3000}z\u{85}",
+        "\u{2003}é a ",
+        "+7",
+        "+",
+        "-1",
+        "12a",
+        "007",
+        "18446744073709551615",
+        "18446744073709551616",
+        "line one\r\nan error: x\r\n",
+        "a\n\nb error\n",
+        "no\nx error\r",
+        "4,5,6",
+    ];
+    for s in samples {
+        assert_eq!(text::words(s), s.split_whitespace().collect::<Vec<_>>(), "{s:?}");
+        assert_eq!(text::trim(s), s.trim(), "{s:?}");
+        assert_eq!(text::split(s, b','), s.split(',').collect::<Vec<_>>(), "{s:?}");
+        assert_eq!(text::split_once(s, b','), s.split_once(','), "{s:?}");
+        assert_eq!(text::first_error(s), s.lines().find(|l| l.contains("error")), "{s:?}");
+        assert_eq!(text::number(s), s.parse::<usize>().ok(), "{s:?}");
+        for needle in ["", "a", "error", "-O2", "é", "18446744073709551616x"] {
+            assert_eq!(text::contains(s, needle), s.contains(needle), "{s:?} {needle:?}");
+        }
+    }
+
+    // The order of the engine's files (and so the unit plan) is `Path`'s.
+    let paths = ["src", "src/a.cpp", "src/a/b.cpp", "src/a/b/c.cpp", "src/a-b.cpp", "src/a.b/c", "src/ab", "src/b"];
+    for a in paths {
+        for b in paths {
+            assert_eq!(text::path_before(a, b), Path::new(a) < Path::new(b), "{a} < {b}");
+        }
+        assert_eq!(text::relative(a, "src"), Path::new(a).strip_prefix("src").unwrap().to_str().unwrap(), "{a}");
+    }
+    assert_eq!(text::relative("srcx/a", "src"), "srcx/a");
+    for (base, name) in [("a", "b"), ("a/", "b"), ("", "b"), ("/", "b")] {
+        assert_eq!(text::join(base, name), Path::new(base).join(name).to_str().unwrap(), "{base} {name}");
+    }
 }
 
 fn scratch(name: &str) -> PathBuf {
