@@ -19,9 +19,11 @@
 //!
 //! Cargo compiles this script before anything else can start, so it is kept
 //! plain, which compiles fast (`bench/NOTES.md`): loops over indices rather
-//! than iterator chains, `match` rather than closures, paths as `String`s
-//! joined by `cat` rather than `PathBuf` and `format!`, few element types in
-//! vectors, no thread per compiler (each one's output goes to a file).
+//! than iterator chains, `match` rather than closures, paths and arguments as
+//! `String`s put together and searched by the helpers of `build/text.rs`
+//! rather than by `format!`, `Path` and `str` patterns, few element types in
+//! vectors, no derives, no thread per compiler (each one's output goes to a
+//! file).
 
 // What these lints suggest instead (`vec!`, iterator adapters) is what the
 // plain code avoids.

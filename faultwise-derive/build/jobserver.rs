@@ -246,6 +246,7 @@ pub fn run_commands(
             match command(children.len()).stdin(Stdio::null()).spawn() {
                 Ok(child) => {
                     children.push(Some(child));
+                    // Replaced when the child ends.
                     results.push(Err(io::ErrorKind::Other.into()));
                     running += 1;
                 }
