@@ -18,21 +18,33 @@
 //! file), so that the derive and the runtime agree on `cfg(faultwise_provide)`.
 //!
 //! Cargo compiles this script before anything else can start, so it is kept
-//! plain: loops rather than iterator chains and channels, no thread per
-//! compiler (each one's output goes to a file), so that it compiles fast.
+//! plain, which compiles fast (`bench/NOTES.md`): loops over indices rather
+//! than iterator chains, `match` rather than closures, paths and arguments as
+//! `String`s put together and searched by the helpers of `build/text.rs`
+//! rather than by `format!`, `Path` and `str` patterns, few element types in
+//! vectors, no derives, no thread per compiler (each one's output goes to a
+//! file).
+
+// What these lints suggest instead (`vec!`, iterator adapters) is what the
+// plain code avoids.
+#![allow(clippy::needless_range_loop, clippy::same_item_push, clippy::vec_init_then_push)]
 
 #[path = "build/jobserver.rs"]
 mod jobserver;
 #[path = "build/provide_probe.rs"]
 mod provide_probe;
+#[path = "build/text.rs"]
+mod text;
 #[path = "build/toolchain.rs"]
 mod toolchain;
 
 use std::env;
 use std::fs::{self, File};
-use std::path::{Path, PathBuf};
+use std::io;
+use std::path::Path;
 
 use jobserver::Client;
+use text::{cat, join, number, path_before, relative, trim};
 use toolchain::{CommandLine, Target, Toolchain};
 
 const LIB_NAME: &str = "faultwise_engine";
@@ -40,7 +52,7 @@ const LIB_NAME: &str = "faultwise_engine";
 /// Engine sources the proc-macro never calls: the Rust lexer serves the
 /// `faultwise-expand` tool, the tests and the fuzzer, which read source
 /// text; the compiler hands the derive tokens already lexed.
-const NOT_IN_PROC_MACRO: &[&str] = &["tokens/lexer.cpp"];
+const NOT_IN_PROC_MACRO: &[[&str; 2]] = &[["tokens", "lexer.cpp"]];
 
 /// More units cost more CPU (the headers again) for less wall time; past a
 /// point the extra header work outweighs the parallelism. With fewer jobs
@@ -50,56 +62,73 @@ const MAX_UNITY_UNITS: usize = 11;
 fn main() {
     // The probe's rustc runs while the engine's compilers do.
     let provide = provide_probe::start();
-    println!("cargo:rerun-if-changed=build");
+    cargo("rerun-if-changed", "build");
 
-    let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
-    let src_dir = manifest_dir.join("engine").join("src");
+    let manifest_dir = path_var("CARGO_MANIFEST_DIR");
+    let out_dir = path_var("OUT_DIR");
+    let src_dir = join(&join(&manifest_dir, "engine"), "src");
 
     // Every file under src/ (sources, headers, any tables they include).
     let files = collect_files(&src_dir);
-    println!("cargo:rerun-if-changed={}", src_dir.display());
+    cargo("rerun-if-changed", &src_dir);
+    let mut skipped = Vec::new();
+    for [dir, name] in NOT_IN_PROC_MACRO {
+        skipped.push(join(&join(&src_dir, dir), name));
+    }
     let mut sources = Vec::new();
-    for file in files {
-        println!("cargo:rerun-if-changed={}", file.display());
-        let skipped = NOT_IN_PROC_MACRO.iter().any(|skip| file.ends_with(skip));
-        if file.extension().is_some_and(|e| e == "cpp") && !skipped {
-            sources.push(file);
+    for file in &files {
+        cargo("rerun-if-changed", file);
+        let mut skip = false;
+        for name in &skipped {
+            skip |= name == file;
+        }
+        if file.ends_with(".cpp") && !skip {
+            sources.push(file.clone());
         }
     }
     if sources.is_empty() {
-        fail(&format!("no C++ sources found under {}", src_dir.display()));
+        fail(&cat(&["no C++ sources found under ", &src_dir]));
     }
 
-    let features = env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
+    let mut crt_static = false;
+    for feature in &text::split(&var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(), b',') {
+        crt_static |= feature == "crt-static";
+    }
     let target = Target {
-        triple: env::var("TARGET").unwrap_or_default(),
-        host: env::var("HOST").unwrap_or_default(),
-        opt_level: env::var("OPT_LEVEL").unwrap_or_default(),
-        crt_static: features.split(',').any(|f| f == "crt-static"),
+        triple: var("TARGET").unwrap_or_default(),
+        host: var("HOST").unwrap_or_default(),
+        opt_level: var("OPT_LEVEL").unwrap_or_default(),
+        crt_static,
     };
     for setting in toolchain::SETTINGS {
         for name in &toolchain::var_names(setting, &target) {
-            println!("cargo:rerun-if-env-changed={name}");
+            cargo("rerun-if-env-changed", name);
         }
     }
-    let toolchain = Toolchain::new(&target, &|name| env::var(name).ok(), &src_dir);
+    let toolchain = Toolchain::new(&target, &var, &src_dir);
 
-    let obj_dir = out_dir.join("engine-obj");
+    let obj_dir = join(&out_dir, "engine-obj");
     let _ = fs::remove_dir_all(&obj_dir);
-    fs::create_dir_all(&obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", obj_dir.display())));
+    if let Err(e) = fs::create_dir_all(&obj_dir) {
+        fail_io("cannot create", &obj_dir, &e);
+    }
 
-    let jobs = match env::var("NUM_JOBS").ok().and_then(|j| j.parse::<usize>().ok()) {
+    let jobs = match var("NUM_JOBS").as_deref().and_then(number) {
         Some(jobs) => jobs.max(1),
-        None => std::thread::available_parallelism().map_or(1, |n| n.get()),
+        None => match std::thread::available_parallelism() {
+            Ok(n) => n.get(),
+            Err(_) => 1,
+        },
     };
-    println!("cargo:rerun-if-env-changed=FAULTWISE_UNITY");
+    cargo("rerun-if-env-changed", "FAULTWISE_UNITY");
     // FAULTWISE_UNITY=0: one unit per file; =N: N unity units.
-    let plan = match env::var("FAULTWISE_UNITY").ok().and_then(|v| v.trim().parse::<usize>().ok()) {
+    let plan = match var("FAULTWISE_UNITY").as_deref().map(trim).and_then(number) {
         Some(0) => {
             let mut units = Vec::new();
             for source in &sources {
-                units.push(vec![source.clone()]);
+                let mut unit = Vec::new();
+                unit.push(source.clone());
+                units.push(unit);
             }
             units
         }
@@ -110,42 +139,89 @@ fn main() {
         Build { toolchain: &toolchain, src_dir: &src_dir, obj_dir: &obj_dir, jobs, jobserver: Client::from_env() };
     let objects = build.compile_units(plan);
 
-    let lib_path = out_dir.join(toolchain.library_file(LIB_NAME));
+    let lib_path = join(&out_dir, &toolchain.library_file(LIB_NAME));
     let _ = fs::remove_file(&lib_path);
     let archive = toolchain.archive(&lib_path, &objects);
-    let output = archive.command().output().unwrap_or_else(|e| fail(&cannot_run(&archive, "archiver", "AR", &e)));
+    let output = match archive.command().output() {
+        Ok(output) => output,
+        Err(e) => fail(&cannot_run(&archive, "archiver", "AR", &e)),
+    };
     if !output.status.success() {
-        let report = format!("{}{}", String::from_utf8_lossy(&output.stdout), String::from_utf8_lossy(&output.stderr));
-        fail(&format!("archiving the engine failed ({}): {}\n{report}", output.status, archive.display()));
+        fail(&cat(&[
+            "archiving the engine failed (",
+            &output.status.to_string(),
+            "): ",
+            &archive.display(),
+            "\n",
+            &String::from_utf8_lossy(&output.stdout),
+            &String::from_utf8_lossy(&output.stderr),
+        ]));
     }
 
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
-    println!("cargo:rustc-link-lib=static={LIB_NAME}");
+    cargo("rustc-link-search", &cat(&["native=", &out_dir]));
+    cargo("rustc-link-lib", &cat(&["static=", LIB_NAME]));
     if let Some(stdlib) = &toolchain.cxx_stdlib {
-        println!("cargo:rustc-link-lib=dylib={stdlib}");
+        cargo("rustc-link-lib", &cat(&["dylib=", stdlib]));
     }
     provide_probe::finish(provide);
 }
 
-fn cannot_run(line: &CommandLine, what: &str, variable: &str, error: &std::io::Error) -> String {
-    format!("cannot run the {what} `{}` (set {variable} to choose another): {error}", line.display())
+/// One `cargo:KEY=VALUE` line: a single `println!` for the whole script.
+fn cargo(key: &str, value: &str) {
+    println!("cargo:{key}={value}");
+}
+
+fn var(name: &str) -> Option<String> {
+    env::var(name).ok()
+}
+
+/// A directory cargo names. Paths are handled as text here; one that is not
+/// UTF-8 could not be handed to rustc in `cargo:` lines anyway.
+fn path_var(name: &str) -> String {
+    match var(name) {
+        Some(path) => path,
+        None => fail(&cat(&[name, " is not set or not UTF-8"])),
+    }
+}
+
+fn cannot_run(line: &CommandLine, what: &str, variable: &str, error: &io::Error) -> String {
+    cat(&[
+        "cannot run the ",
+        what,
+        " `",
+        &line.display(),
+        "` (set ",
+        variable,
+        " to choose another): ",
+        &error.to_string(),
+    ])
 }
 
 /// The files under `root`, in name order.
-fn collect_files(root: &Path) -> Vec<PathBuf> {
-    let mut files = Vec::new();
+fn collect_files(root: &str) -> Vec<String> {
+    let mut files: Vec<String> = Vec::new();
     // A work list rather than recursion.
-    let mut pending = vec![root.to_path_buf()];
+    let mut pending = Vec::new();
+    pending.push(root.to_string());
     while let Some(dir) = pending.pop() {
-        let entries = fs::read_dir(&dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
+        let entries = match fs::read_dir(&dir) {
+            Ok(entries) => entries,
+            Err(e) => fail_io("cannot read", &dir, &e),
+        };
         for entry in entries {
-            let path = entry.unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display()))).path();
-            if path.is_dir() {
+            let path = match entry {
+                Ok(entry) => join(&dir, &entry.file_name().to_string_lossy()),
+                Err(e) => fail_io("cannot read", &dir, &e),
+            };
+            if Path::new(&path).is_dir() {
                 pending.push(path);
             } else {
                 // A few dozen files: keeping them in order as found is cheaper
                 // to build than a sort.
-                let at = files.binary_search(&path).unwrap_or_else(|at| at);
+                let mut at = files.len();
+                while at > 0 && path_before(&path, &files[at - 1]) {
+                    at -= 1;
+                }
                 files.insert(at, path);
             }
         }
@@ -156,14 +232,22 @@ fn collect_files(root: &Path) -> Vec<PathBuf> {
 /// Splits the sources (in name order) into `count` unity units of about
 /// equal size: largest first, each into the unit smallest so far (ties go
 /// to the first). Each unit keeps name order.
-fn plan_units(sources: &[PathBuf], count: usize) -> Vec<Vec<PathBuf>> {
+fn plan_units(sources: &[String], count: usize) -> Vec<Vec<String>> {
     let count = count.clamp(1, sources.len());
-    let mut sizes = Vec::with_capacity(sources.len());
+    // Sizes, totals and assignments share one element type.
+    let mut sizes: Vec<usize> = Vec::with_capacity(sources.len());
+    let mut unit_of: Vec<usize> = Vec::with_capacity(sources.len());
     for source in sources {
-        sizes.push(fs::metadata(source).map_or(0, |m| m.len()));
+        sizes.push(match fs::metadata(source) {
+            Ok(meta) => meta.len() as usize,
+            Err(_) => 0,
+        });
+        unit_of.push(usize::MAX);
     }
-    let mut totals = vec![0; count];
-    let mut unit_of = vec![usize::MAX; sources.len()];
+    let mut totals: Vec<usize> = Vec::with_capacity(count);
+    for _ in 0..count {
+        totals.push(0);
+    }
     for _ in 0..sources.len() {
         let mut largest = usize::MAX;
         for i in 0..sources.len() {
@@ -195,82 +279,101 @@ fn plan_units(sources: &[PathBuf], count: usize) -> Vec<Vec<PathBuf>> {
 
 struct Build<'a> {
     toolchain: &'a Toolchain,
-    src_dir: &'a Path,
-    obj_dir: &'a Path,
+    src_dir: &'a str,
+    obj_dir: &'a str,
     jobs: usize,
     jobserver: Option<Client>,
-}
-
-/// One unit's compile: the files it covers, its command line and the file
-/// that gets its output.
-struct Unit {
-    members: Vec<PathBuf>,
-    line: CommandLine,
-    log: PathBuf,
 }
 
 impl Build<'_> {
     /// Compiles each unit to one object. A unity unit that fails is split in
     /// two and tried again, so a clash of two files costs a round or two, not
     /// the whole unity build; a single file that fails fails the build.
-    fn compile_units(&self, plan: Vec<Vec<PathBuf>>) -> Vec<PathBuf> {
+    fn compile_units(&self, plan: Vec<Vec<String>>) -> Vec<String> {
+        let object_extension = self.toolchain.object_extension();
         let mut objects = Vec::new();
         let mut errors = String::new();
         let mut pending = plan;
         let mut round = 0;
         while !pending.is_empty() {
-            let mut units = Vec::new();
-            let mut commands = Vec::new();
-            for members in pending {
-                let unit = self.unit(members, round, units.len());
-                let log = File::create(&unit.log);
-                let log = log.and_then(|log| Ok((log.try_clone()?, log)));
-                let (out, err) = log.unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", unit.log.display())));
-                let mut command = unit.line.command();
-                command.stdout(out).stderr(err);
-                commands.push(command);
-                units.push(unit);
+            // Each unit's files are named by its round and place:
+            // `unit_R_I.cpp` (a unity source), `.o` or `.obj`, `.log` (its
+            // compiler's output).
+            let mut stems = Vec::new();
+            let mut sources = Vec::new();
+            for index in 0..pending.len() {
+                let stem = join(self.obj_dir, &cat(&["unit_", &round.to_string(), "_", &index.to_string()]));
+                sources.push(self.unit_source(&pending[index], &stem));
+                stems.push(stem);
             }
-            let mut statuses = jobserver::run_commands(&mut commands, self.jobs, self.jobserver.as_ref()).into_iter();
+            let line =
+                |index: usize| self.toolchain.compile(&sources[index], &cat(&[&stems[index], ".", object_extension]));
+            let statuses = jobserver::run_commands(pending.len(), self.jobs, self.jobserver.as_ref(), &mut |index| {
+                let log = cat(&[&stems[index], ".log"]);
+                let out = match File::create(&log) {
+                    Ok(out) => out,
+                    Err(e) => fail_io("cannot create", &log, &e),
+                };
+                let err = match out.try_clone() {
+                    Ok(err) => err,
+                    Err(e) => fail_io("cannot create", &log, &e),
+                };
+                let mut command = line(index).command();
+                command.stdout(out).stderr(err);
+                command
+            });
             let mut next = Vec::new();
-            for unit in units {
-                let status = statuses.next().expect("a status for every unit");
-                let status =
-                    status.unwrap_or_else(|e| fail(&cannot_run(&self.toolchain.compiler, "C++ compiler", "CXX", &e)));
+            for index in 0..pending.len() {
+                let status = match &statuses[index] {
+                    Ok(status) => *status,
+                    Err(e) => fail(&cannot_run(&self.toolchain.compiler, "C++ compiler", "CXX", e)),
+                };
                 if status.success() {
-                    objects.push(unit.log.with_extension(self.toolchain.object_extension()));
+                    objects.push(cat(&[&stems[index], ".", object_extension]));
                     continue;
                 }
-                let report = fs::read(&unit.log).unwrap_or_default();
+                let report = fs::read(cat(&[&stems[index], ".log"])).unwrap_or_default();
                 let report = String::from_utf8_lossy(&report);
                 // Before a failure is taken for the engine's: a compiler
                 // without C++20 fails every unit, and gets one plain message.
                 if round == 0 && next.is_empty() && errors.is_empty() {
                     self.check_cxx20();
                 }
-                let members = unit.members;
+                let members = &pending[index];
                 if members.len() == 1 {
-                    let what = format!("compiling {} failed ({status})", members[0].display());
-                    errors.push_str(&format!("{what}: {}\n{report}\n", unit.line.display()));
+                    errors.push_str(&cat(&[
+                        "compiling ",
+                        &members[0],
+                        " failed (",
+                        &status.to_string(),
+                        "): ",
+                        &line(index).display(),
+                        "\n",
+                        &report,
+                        "\n",
+                    ]));
                     continue;
                 }
                 let mut names = String::new();
-                for member in &members {
+                for member in members {
                     if !names.is_empty() {
                         names.push_str(", ");
                     }
-                    names.push_str(&relative(member, self.src_dir));
+                    names.push_str(relative(member, self.src_dir));
                 }
-                let first = report.lines().find(|l| l.contains("error")).unwrap_or("").trim();
-                println!("cargo:warning=engine files {names} do not compile as one unit ({first}); splitting them");
+                let first = trim(text::first_error(&report).unwrap_or(""));
+                cargo(
+                    "warning",
+                    &cat(&["engine files ", &names, " do not compile as one unit (", first, "); splitting them"]),
+                );
                 // Alternate files: neighbours in name order (expand_a,
                 // expand_b) are the likeliest to share a helper's name.
                 let (mut even, mut odd) = (Vec::new(), Vec::new());
                 for member in members {
                     if even.len() == odd.len() {
-                        even.push(member);
+                        even.push(member.clone());
                     } else {
-                        odd.push(member);
+                        odd.push(member.clone());
                     }
                 }
                 next.push(even);
@@ -280,53 +383,56 @@ impl Build<'_> {
             round += 1;
         }
         if !errors.is_empty() {
-            fail(&format!("compiling the C++ engine failed\n\n{errors}"));
+            fail(&cat(&["compiling the C++ engine failed\n\n", &errors]));
         }
         objects
     }
 
-    /// A single file compiles as itself; several go through a generated file
-    /// that includes them. The object and the output are beside it.
-    fn unit(&self, members: Vec<PathBuf>, round: usize, index: usize) -> Unit {
-        let stem = self.obj_dir.join(format!("unit_{round}_{index}"));
-        let source = if let [source] = &members[..] {
-            source.clone()
-        } else {
-            let mut text = String::from("// Generated by build.rs: one unity translation unit of the engine.\n");
-            for member in &members {
-                text.push_str("#include \"");
-                text.push_str(&member.display().to_string().replace('\\', "/"));
-                text.push_str("\"\n");
+    /// The file a unit compiles: a single file itself; several through a
+    /// generated file beside the unit's object that includes them.
+    fn unit_source(&self, members: &[String], stem: &str) -> String {
+        if members.len() == 1 {
+            return members[0].clone();
+        }
+        let mut text = String::from("// Generated by build.rs: one unity translation unit of the engine.\n");
+        for member in members {
+            text.push_str("#include \"");
+            for c in member.chars() {
+                text.push(if c == '\\' { '/' } else { c });
             }
-            let source = stem.with_extension("cpp");
-            fs::write(&source, text).unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", source.display())));
-            source
-        };
-        let line = self.toolchain.compile(&source, &stem.with_extension(self.toolchain.object_extension()));
-        Unit { members, line, log: stem.with_extension("log") }
+            text.push_str("\"\n");
+        }
+        let source = cat(&[stem, ".cpp"]);
+        write_file(&source, &text);
+        source
     }
 
     /// Stops with one plain message when the compiler is not a C++20
     /// compiler, rather than a page of errors from the engine's sources.
     fn check_cxx20(&self) {
-        let source = self.obj_dir.join("cxx20_probe.cpp");
-        fs::write(&source, toolchain::CXX20_PROBE)
-            .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", source.display())));
-        let probe = self.toolchain.compile(&source, &source.with_extension(self.toolchain.object_extension()));
-        let output = probe
-            .command()
-            .output()
-            .unwrap_or_else(|e| fail(&cannot_run(&self.toolchain.compiler, "C++ compiler", "CXX", &e)));
+        let source = join(self.obj_dir, "cxx20_probe.cpp");
+        write_file(&source, toolchain::CXX20_PROBE);
+        let object = join(self.obj_dir, &cat(&["cxx20_probe.", self.toolchain.object_extension()]));
+        let output = match self.toolchain.compile(&source, &object).command().output() {
+            Ok(output) => output,
+            Err(e) => fail(&cannot_run(&self.toolchain.compiler, "C++ compiler", "CXX", &e)),
+        };
         if !output.status.success() {
-            let report =
-                format!("{}{}", String::from_utf8_lossy(&output.stdout), String::from_utf8_lossy(&output.stderr));
+            let report = cat(&[&String::from_utf8_lossy(&output.stdout), &String::from_utf8_lossy(&output.stderr)]);
             fail(&toolchain::cxx20_missing(&self.toolchain.compiler, &report));
         }
     }
 }
 
-fn relative(path: &Path, base: &Path) -> String {
-    path.strip_prefix(base).unwrap_or(path).display().to_string()
+fn write_file(path: &str, text: &str) {
+    if let Err(e) = fs::write(path, text) {
+        fail_io("cannot write", path, &e);
+    }
+}
+
+/// Fails with "`doing` `path`: `error`".
+fn fail_io(doing: &str, path: &str, error: &io::Error) -> ! {
+    fail(&cat(&[doing, " ", path, ": ", &error.to_string()]))
 }
 
 fn fail(message: &str) -> ! {

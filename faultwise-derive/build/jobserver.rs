@@ -9,14 +9,17 @@
 
 use std::fs::File;
 use std::io::{self, Read, Write};
-use std::path::PathBuf;
 use std::process::{Child, Command, ExitStatus, Stdio};
 use std::thread::{self, JoinHandle};
 use std::time::Duration;
 
-#[derive(Debug, PartialEq)]
+use crate::text::{number, split_once, words};
+
+/// Compared and printed by the tests only: derived traits cost the build
+/// script compile time.
+#[cfg_attr(test, derive(Debug, PartialEq))]
 pub enum Auth {
-    Fifo(PathBuf),
+    Fifo(String),
     Fds(i32, i32),
 }
 
@@ -24,18 +27,25 @@ pub enum Auth {
 /// `--jobserver-auth=` (or the older `--jobserver-fds=`) wins, as in make.
 pub fn parse_makeflags(flags: &str) -> Option<Auth> {
     let mut value = None;
-    for word in flags.split_whitespace() {
-        let auth = word.strip_prefix("--jobserver-auth=").or(word.strip_prefix("--jobserver-fds="));
-        if auth.is_some() {
-            value = auth;
+    for word in &words(flags) {
+        if let Some(auth) = word.strip_prefix("--jobserver-auth=") {
+            value = Some(auth.to_string());
+        } else if let Some(auth) = word.strip_prefix("--jobserver-fds=") {
+            value = Some(auth.to_string());
         }
     }
     let value = value?;
     if let Some(path) = value.strip_prefix("fifo:") {
-        return Some(Auth::Fifo(PathBuf::from(path)));
+        return Some(Auth::Fifo(path.to_string()));
     }
-    let (read, write) = value.split_once(',')?;
-    Some(Auth::Fds(read.parse().ok()?, write.parse().ok()?))
+    let (read, write) = split_once(&value, b',')?;
+    Some(Auth::Fds(descriptor(read)?, descriptor(write)?))
+}
+
+/// A file descriptor number; a negative one is refused here rather than by
+/// [`check_pipe`].
+fn descriptor(text: &str) -> Option<i32> {
+    i32::try_from(number(text)?).ok()
 }
 
 pub struct Client {
@@ -76,9 +86,13 @@ impl Client {
             use std::os::unix::fs::OpenOptionsExt;
             let path = match auth {
                 Auth::Fifo(path) => path.clone(),
-                Auth::Fds(read, _) => PathBuf::from(format!("/proc/self/fd/{read}")),
+                Auth::Fds(read, _) => {
+                    let mut path = String::from("/proc/self/fd/");
+                    path.push_str(&read.to_string());
+                    path
+                }
             };
-            if let Ok(read) = File::options().read(true).custom_flags(O_NONBLOCK).open(path) {
+            if let Ok(read) = File::options().read(true).custom_flags(O_NONBLOCK).open(path.as_str()) {
                 client.read = read;
                 client.own_reader = true;
             }
@@ -90,8 +104,8 @@ impl Client {
     pub fn open_blocking(auth: &Auth) -> io::Result<Client> {
         match auth {
             Auth::Fifo(path) => Ok(Client {
-                read: File::options().read(true).write(true).open(path)?,
-                write: File::options().write(true).open(path)?,
+                read: File::options().read(true).write(true).open(path.as_str())?,
+                write: File::options().write(true).open(path.as_str())?,
                 own_reader: false,
             }),
             Auth::Fds(read, write) => Client::inherited(*read, *write),
@@ -165,12 +179,16 @@ impl Client {
 #[cfg(unix)]
 fn check_pipe(fd: i32) -> io::Result<()> {
     use std::os::unix::fs::FileTypeExt;
-    let pipe = fd >= 0 && std::fs::metadata(format!("/dev/fd/{fd}")).is_ok_and(|m| m.file_type().is_fifo());
-    if pipe {
-        Ok(())
-    } else {
-        Err(io::ErrorKind::NotFound.into())
+    if fd >= 0 {
+        let mut path = String::from("/dev/fd/");
+        path.push_str(&fd.to_string());
+        if let Ok(meta) = std::fs::metadata(path.as_str()) {
+            if meta.file_type().is_fifo() {
+                return Ok(());
+            }
+        }
     }
+    Err(io::ErrorKind::NotFound.into())
 }
 
 /// One byte from the pipe; `None` when none is there and `wait` is false. A
@@ -195,39 +213,53 @@ fn read_byte(mut pipe: &File, wait: bool) -> io::Result<Option<u8>> {
 /// thread per command.
 const POLL: Duration = Duration::from_millis(2);
 
-/// Runs every command, at most `limit` at once and, with a jobserver, only
-/// as many as it grants besides the implicit slot. The commands' output goes
-/// where the caller sent it (a file: a pipe nobody reads would fill and
-/// stall the command). The results are in the order of `commands`.
-pub fn run_commands(commands: &mut [Command], limit: usize, client: Option<&Client>) -> Vec<io::Result<ExitStatus>> {
-    let total = commands.len();
+/// Runs `count` commands, at most `limit` at once and, with a jobserver, only
+/// as many as it grants besides the implicit slot; `command(i)` makes the
+/// `i`th when it is its turn. Their output goes where `command` sends it (a
+/// file: a pipe nobody reads would fill and stall the command). The results
+/// are in the order of the commands.
+///
+/// A callback rather than a slice of `Command`s, and one slot per command
+/// rather than a list of the running ones: fewer element types for the std
+/// code this script instantiates.
+#[allow(clippy::needless_range_loop)] // indices, not an iterator adapter
+pub fn run_commands(
+    count: usize,
+    limit: usize,
+    client: Option<&Client>,
+    command: &mut dyn FnMut(usize) -> Command,
+) -> Vec<io::Result<ExitStatus>> {
     let limit = limit.max(1);
-    let mut results = Vec::with_capacity(total);
-    for _ in 0..total {
-        results.push(None);
-    }
-    let mut running: Vec<(usize, Child)> = Vec::new();
+    // Each command's child while it runs, and its result once it ended.
+    let mut children: Vec<Option<Child>> = Vec::with_capacity(count);
+    let mut results: Vec<io::Result<ExitStatus>> = Vec::with_capacity(count);
     let mut tokens: Vec<u8> = Vec::new();
     let mut waiter = None;
     // A broken jobserver: go on with the slots held.
     let mut broken = false;
-    let mut next = 0;
+    let mut running = 0;
     let mut finished = 0;
-    while finished < total {
+    while finished < count {
         // Without a jobserver every slot up to the limit is free.
         let slots = if client.is_some() { 1 + tokens.len() } else { limit };
-        while next < total && running.len() < limit.min(slots) {
-            match commands[next].stdin(Stdio::null()).spawn() {
-                Ok(child) => running.push((next, child)),
+        while children.len() < count && running < limit.min(slots) {
+            match command(children.len()).stdin(Stdio::null()).spawn() {
+                Ok(child) => {
+                    children.push(Some(child));
+                    // Replaced when the child ends.
+                    results.push(Err(io::ErrorKind::Other.into()));
+                    running += 1;
+                }
                 Err(e) => {
-                    results[next] = Some(Err(e));
+                    children.push(None);
+                    results.push(Err(e));
                     finished += 1;
                 }
             }
-            next += 1;
         }
+        let next = children.len();
         if let Some(client) = client {
-            if next < total && !broken && running.len() < limit && running.len() == slots {
+            if next < count && !broken && running < limit && running == slots {
                 // Every slot held is busy and more commands wait: ask for one more.
                 match client.try_acquire(&mut waiter) {
                     Ok(Some(token)) => {
@@ -237,11 +269,11 @@ pub fn run_commands(commands: &mut [Command], limit: usize, client: Option<&Clie
                     Ok(None) => {}
                     Err(_) => broken = true,
                 }
-            } else if next == total {
+            } else if next == count {
                 // Once every command has started, slots beyond those running
                 // go back at once.
                 client.retire(waiter.take());
-                while 1 + tokens.len() > running.len().max(1) {
+                while 1 + tokens.len() > running.max(1) {
                     let Some(token) = tokens.pop() else { break };
                     client.release(token);
                 }
@@ -249,34 +281,28 @@ pub fn run_commands(commands: &mut [Command], limit: usize, client: Option<&Clie
         }
 
         let before = finished;
-        let mut i = 0;
-        while i < running.len() {
-            let status = match running[i].1.try_wait() {
-                Ok(None) => {
-                    i += 1;
-                    continue;
-                }
+        for i in 0..next {
+            let Some(child) = &mut children[i] else { continue };
+            let status = match child.try_wait() {
+                Ok(None) => continue,
                 Ok(Some(status)) => Ok(status),
                 Err(e) => Err(e),
             };
-            let (index, _) = running.swap_remove(i);
-            results[index] = Some(status);
+            children[i] = None;
+            results[i] = status;
+            running -= 1;
             finished += 1;
         }
-        if finished == before && finished < total {
+        if finished == before && finished < count {
             thread::sleep(POLL);
         }
     }
 
     if let Some(client) = client {
         client.retire(waiter);
-        for token in tokens {
+        for &token in &tokens {
             client.release(token);
         }
     }
-    let mut statuses = Vec::with_capacity(total);
-    for result in results {
-        statuses.push(result.expect("every command has a result"));
-    }
-    statuses
+    results
 }

@@ -5,9 +5,15 @@
 //! Everything here is computed from a target description and a variable
 //! lookup, never from the process environment directly, so a test can build
 //! the command lines for any target on any machine.
+//!
+//! Paths and arguments are plain `String`s, put together and searched by the
+//! helpers of `text.rs`: this is compiled before anything else of the derive
+//! can start, and each generic std call or element type costs that compile
+//! time (`bench/NOTES.md`).
 
-use std::ffi::{OsStr, OsString};
 use std::path::Path;
+
+use crate::text::{cat, contains, first_error, trim, words};
 
 /// What the build script knows about what it builds for. A proc-macro is
 /// built for the host, so cargo hands its build script the host as `TARGET`.
@@ -26,7 +32,7 @@ impl Target {
     }
 
     fn is_windows(&self) -> bool {
-        self.triple.contains("-windows")
+        contains(&self.triple, "-windows")
     }
 }
 
@@ -36,22 +42,20 @@ impl Target {
 /// and host differ), `CXX`. The first one set wins.
 pub fn var_names(name: &str, target: &Target) -> [String; 4] {
     let kind = if target.triple == target.host { "HOST" } else { "TARGET" };
-    [
-        format!("{name}_{}", target.triple),
-        format!("{name}_{}", target.triple.replace('-', "_")),
-        format!("{kind}_{name}"),
-        name.to_string(),
-    ]
+    let mut underscored = String::new();
+    for c in target.triple.chars() {
+        underscored.push(if c == '-' { '_' } else { c });
+    }
+    [cat(&[name, "_", &target.triple]), cat(&[name, "_", &underscored]), cat(&[kind, "_", name]), name.to_string()]
 }
 
 /// Every setting the toolchain reads, for `cargo:rerun-if-env-changed`.
 pub const SETTINGS: &[&str] = &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"];
 
 /// A program and its arguments.
-#[derive(Clone, Debug, PartialEq)]
 pub struct CommandLine {
     pub program: String,
-    pub args: Vec<OsString>,
+    pub args: Vec<String>,
 }
 
 impl CommandLine {
@@ -66,13 +70,12 @@ impl CommandLine {
         let mut text = self.program.clone();
         for arg in &self.args {
             text.push(' ');
-            text.push_str(&arg.to_string_lossy());
+            text.push_str(arg);
         }
         text
     }
 }
 
-#[derive(Clone, Copy, Debug, PartialEq)]
 pub enum Flavor {
     /// `-std=c++20 -c x.cpp -o x.o`, archived by `ar`.
     Gnu,
@@ -80,35 +83,40 @@ pub enum Flavor {
     Msvc,
 }
 
-#[derive(Debug)]
 pub struct Toolchain {
     pub flavor: Flavor,
     /// The compiler with the arguments of a wrapper (`CXX='ccache g++'` runs
     /// `ccache` with `g++` first).
     pub compiler: CommandLine,
     /// Every compile's flags but the source and the object.
-    pub flags: Vec<OsString>,
+    pub flags: Vec<String>,
     pub archiver: CommandLine,
     /// The C++ runtime to link, if any.
     pub cxx_stdlib: Option<String>,
 }
 
+/// The value of setting `name`: the first of its [`var_names`] that is set.
+fn setting(name: &str, target: &Target, var: &dyn Fn(&str) -> Option<String>) -> Option<String> {
+    for name in &var_names(name, target) {
+        if let Some(value) = var(name) {
+            return Some(value);
+        }
+    }
+    None
+}
+
 impl Toolchain {
     /// Chooses the tools for `target` from the settings `var` returns (a value
     /// for a name from [`var_names`]) and the engine's include directory.
-    pub fn new(target: &Target, var: &dyn Fn(&str) -> Option<String>, include_dir: &Path) -> Toolchain {
-        let setting = |name: &str| {
-            let names = var_names(name, target);
-            names.iter().find_map(|n| var(n))
-        };
+    pub fn new(target: &Target, var: &dyn Fn(&str) -> Option<String>, include_dir: &str) -> Toolchain {
         let flavor = if target.is_msvc() { Flavor::Msvc } else { Flavor::Gnu };
 
-        let default_cxx = if flavor == Flavor::Msvc { "cl.exe" } else { "c++" };
-        let compiler = split_command(setting("CXX").as_deref(), default_cxx);
+        let default_cxx = if matches!(flavor, Flavor::Msvc) { "cl.exe" } else { "c++" };
+        let compiler = split_command(setting("CXX", target, var), default_cxx);
         // The compiler itself may follow a wrapper (`sccache clang-cl`).
-        let mut clang_cl = program_stem(compiler.program.as_ref()).contains("clang-cl");
+        let mut clang_cl = contains(&program_stem(&compiler.program), "clang-cl");
         for arg in &compiler.args {
-            clang_cl |= program_stem(arg).contains("clang-cl");
+            clang_cl |= contains(&program_stem(arg), "clang-cl");
         }
 
         let default_ar = match flavor {
@@ -116,104 +124,96 @@ impl Toolchain {
             Flavor::Msvc if clang_cl => "llvm-lib",
             Flavor::Msvc => "lib.exe",
         };
-        let archiver = split_command(setting("AR").as_deref(), default_ar);
+        let archiver = split_command(setting("AR", target, var), default_ar);
 
         let opt = opt_flag(&target.opt_level);
-        let mut flags: Vec<OsString> = Vec::new();
-        let mut push = |arg: &str| flags.push(arg.into());
-        match flavor {
-            Flavor::Gnu => {
-                push("-std=c++20");
-                if !target.is_windows() {
-                    push("-fPIC");
-                }
-                push("-fvisibility=hidden");
-                // The assembler reads the compiler's output as it comes
-                // instead of from a temporary file: 0.07-0.14 s off a clean
-                // build (bench/NOTES.md).
-                push("-pipe");
-                push(opt);
-                push("-DNDEBUG");
-                push("-I");
+        let ours: &[&str] = match flavor {
+            // The assembler reads the compiler's output as it comes (`-pipe`)
+            // instead of from a temporary file: 0.07-0.14 s off a clean build
+            // (bench/NOTES.md). Windows objects are not position-dependent.
+            Flavor::Gnu if target.is_windows() => {
+                &["-std=c++20", "-fvisibility=hidden", "-pipe", opt, "-DNDEBUG", "-I"]
             }
-            Flavor::Msvc => {
-                push("/nologo");
-                push("/std:c++20");
-                push("/EHsc");
-                // Sources are UTF-8, as GCC and Clang read them; cl.exe would
-                // read the system code page.
-                push("/utf-8");
-                // The C runtime must be the one the Rust side links.
-                push(if target.crt_static { "/MT" } else { "/MD" });
-                push(msvc_opt_flag(opt));
-                push("/DNDEBUG");
-                push("/I");
-            }
+            Flavor::Gnu => &["-std=c++20", "-fPIC", "-fvisibility=hidden", "-pipe", opt, "-DNDEBUG", "-I"],
+            // Sources are UTF-8, as GCC and Clang read them; cl.exe would read
+            // the system code page. The C runtime must be the one the Rust
+            // side links.
+            Flavor::Msvc => &[
+                "/nologo",
+                "/std:c++20",
+                "/EHsc",
+                "/utf-8",
+                if target.crt_static { "/MT" } else { "/MD" },
+                msvc_opt_flag(opt),
+                "/DNDEBUG",
+                "/I",
+            ],
+        };
+        let mut flags = Vec::new();
+        for flag in ours {
+            flags.push(flag.to_string());
         }
-        flags.push(include_dir.as_os_str().to_owned());
+        flags.push(include_dir.to_string());
         // The user's flags come after ours so that they win (CXXFLAGS=-O2, -g)...
-        if let Some(user) = setting("CXXFLAGS") {
-            for flag in user.split_whitespace() {
-                flags.push(flag.into());
+        if let Some(user) = setting("CXXFLAGS", target, var) {
+            for flag in &words(&user) {
+                flags.push(flag.clone());
             }
         }
         // ...except link-time optimisation: its objects hold compiler IR that
         // rustc's linker cannot read, so the proc-macro would not link.
         match flavor {
-            Flavor::Gnu => flags.push("-fno-lto".into()),
+            Flavor::Gnu => flags.push("-fno-lto".to_string()),
             Flavor::Msvc => {
-                flags.push("/GL-".into());
+                flags.push("/GL-".to_string());
                 if clang_cl {
-                    flags.push("-fno-lto".into());
+                    flags.push("-fno-lto".to_string());
                 }
             }
         }
 
-        let cxx_stdlib = match setting("CXXSTDLIB") {
-            Some(name) => Some(name.trim().to_string()).filter(|n| !n.is_empty()),
-            None => default_cxx_stdlib(target).map(str::to_string),
+        let cxx_stdlib = match setting("CXXSTDLIB", target, var) {
+            Some(name) if trim(&name).is_empty() => None,
+            Some(name) => Some(trim(&name).to_string()),
+            None => default_cxx_stdlib(target),
         };
         Toolchain { flavor, compiler, flags, archiver, cxx_stdlib }
     }
 
     /// Compiles `source` to `object`.
-    pub fn compile(&self, source: &Path, object: &Path) -> CommandLine {
-        let mut line = self.compiler.clone();
+    pub fn compile(&self, source: &str, object: &str) -> CommandLine {
+        let mut line = copy(&self.compiler);
         for flag in &self.flags {
             line.args.push(flag.clone());
         }
         match self.flavor {
             Flavor::Gnu => {
-                line.args.push("-c".into());
-                line.args.push(source.into());
-                line.args.push("-o".into());
-                line.args.push(object.into());
+                line.args.push("-c".to_string());
+                line.args.push(source.to_string());
+                line.args.push("-o".to_string());
+                line.args.push(object.to_string());
             }
             Flavor::Msvc => {
-                let mut out = OsString::from("/Fo");
-                out.push(object);
-                line.args.push("/c".into());
-                line.args.push(source.into());
-                line.args.push(out);
+                line.args.push("/c".to_string());
+                line.args.push(source.to_string());
+                line.args.push(cat(&["/Fo", object]));
             }
         }
         line
     }
 
     /// Archives `objects` into `library` (a path named by [`Self::library_file`]).
-    pub fn archive(&self, library: &Path, objects: &[impl AsRef<Path>]) -> CommandLine {
-        let mut line = self.archiver.clone();
+    pub fn archive(&self, library: &str, objects: &[String]) -> CommandLine {
+        let mut line = copy(&self.archiver);
         if is_lib_exe(&self.archiver.program) {
-            let mut out = OsString::from("/OUT:");
-            out.push(library);
-            line.args.push("/nologo".into());
-            line.args.push(out);
+            line.args.push("/nologo".to_string());
+            line.args.push(cat(&["/OUT:", library]));
         } else {
-            line.args.push("crs".into());
-            line.args.push(library.into());
+            line.args.push("crs".to_string());
+            line.args.push(library.to_string());
         }
         for object in objects {
-            line.args.push(object.as_ref().into());
+            line.args.push(object.clone());
         }
         line
     }
@@ -221,8 +221,8 @@ impl Toolchain {
     /// The file name rustc looks for when told `static=NAME`.
     pub fn library_file(&self, name: &str) -> String {
         match self.flavor {
-            Flavor::Gnu => format!("lib{name}.a"),
-            Flavor::Msvc => format!("{name}.lib"),
+            Flavor::Gnu => cat(&["lib", name, ".a"]),
+            Flavor::Msvc => cat(&[name, ".lib"]),
         }
     }
 
@@ -254,14 +254,17 @@ consteval int faultwise_probe() { return 0; }
 
 /// What to tell a user whose compiler failed the C++20 probe.
 pub fn cxx20_missing(compiler: &CommandLine, report: &str) -> String {
-    let first = report.lines().find(|l| l.contains("error")).unwrap_or(report.trim());
-    format!(
-        "faultwise-derive needs a C++20 compiler (g++ 12, clang++ 14, MSVC 19.29 or later); \
-         `{}` with the flags given does not compile C++20: {}\n\
-         Choose another compiler with the CXX environment variable, for example CXX=clang++.",
-        compiler.display(),
-        first.trim()
-    )
+    let first = match first_error(report) {
+        Some(line) => line,
+        None => trim(report),
+    };
+    cat(&[
+        "faultwise-derive needs a C++20 compiler (g++ 12, clang++ 14, MSVC 19.29 or later); `",
+        &compiler.display(),
+        "` with the flags given does not compile C++20: ",
+        trim(first),
+        "\nChoose another compiler with the CXX environment variable, for example CXX=clang++.",
+    ])
 }
 
 /// The engine's optimisation level. It runs once per derive, so both its
@@ -290,40 +293,61 @@ fn msvc_opt_flag(gnu: &str) -> &'static str {
 
 /// The C++ runtime a platform's compilers link by default; MSVC's objects name
 /// theirs themselves.
-fn default_cxx_stdlib(target: &Target) -> Option<&'static str> {
-    let triple = target.triple.as_str();
-    if target.is_msvc() {
-        None
-    } else if ["apple", "freebsd", "openbsd"].iter().any(|os| triple.contains(os)) {
-        Some("c++")
-    } else if triple.contains("android") {
-        Some("c++_shared")
+fn default_cxx_stdlib(target: &Target) -> Option<String> {
+    let triple = &target.triple;
+    let name = if target.is_msvc() {
+        return None;
+    } else if contains(triple, "apple") || contains(triple, "freebsd") || contains(triple, "openbsd") {
+        "c++"
+    } else if contains(triple, "android") {
+        "c++_shared"
     } else {
-        Some("stdc++")
-    }
+        "stdc++"
+    };
+    Some(name.to_string())
 }
 
 /// A program with arguments: the whole value when it names a file (a path
 /// with blanks), else split at blanks (`ccache g++`).
-fn split_command(value: Option<&str>, default: &str) -> CommandLine {
-    let value = value.map(str::trim).filter(|v| !v.is_empty()).unwrap_or(default);
+fn split_command(value: Option<String>, default: &str) -> CommandLine {
+    let value = match &value {
+        Some(value) if !trim(value).is_empty() => trim(value),
+        _ => default,
+    };
     if Path::new(value).is_file() {
         return CommandLine { program: value.to_string(), args: Vec::new() };
     }
-    let mut words = value.split_whitespace();
-    let program = words.next().unwrap_or(default).to_string();
-    let mut args = Vec::new();
-    for word in words {
-        args.push(word.into());
+    let mut line = CommandLine { program: String::new(), args: Vec::new() };
+    for word in &words(value) {
+        if line.program.is_empty() {
+            line.program = word.clone();
+        } else {
+            line.args.push(word.clone());
+        }
     }
-    CommandLine { program, args }
+    if line.program.is_empty() {
+        line.program = default.to_string();
+    }
+    line
 }
 
-fn program_stem(program: &OsStr) -> String {
-    Path::new(program).file_stem().map(|s| s.to_string_lossy().to_ascii_lowercase()).unwrap_or_default()
+/// `line.clone()`, by a loop already instantiated rather than `Clone`'s.
+fn copy(line: &CommandLine) -> CommandLine {
+    let mut copy = CommandLine { program: line.program.clone(), args: Vec::new() };
+    for arg in &line.args {
+        copy.args.push(arg.clone());
+    }
+    copy
+}
+
+fn program_stem(program: &str) -> String {
+    match Path::new(program).file_stem() {
+        Some(stem) => stem.to_string_lossy().to_ascii_lowercase(),
+        None => String::new(),
+    }
 }
 
 /// `lib.exe` and `llvm-lib` take `/OUT:`; every other archiver is an `ar`.
 fn is_lib_exe(program: &str) -> bool {
-    matches!(program_stem(program.as_ref()).as_str(), "lib" | "llvm-lib")
+    matches!(program_stem(program).as_str(), "lib" | "llvm-lib")
 }

@@ -27,31 +27,46 @@ pub(crate) fn emit_provide_cfg() {
 }
 
 /// Starts the probe's rustc; [`finish`] waits for it and prints the cfg.
-/// The derive's build script compiles the engine in between.
+/// The derive's build script compiles the engine in between. Written
+/// plainly (no closures, every argument a `&str` or `&OsStr`) because the
+/// derive's build script, which includes it, is compiled before anything
+/// else of the derive can start.
 pub(crate) fn start() -> Option<Child> {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR")?);
     let probe = out_dir.join("provide_probe.rs");
-    fs::write(&probe, PROBE).ok()?;
-    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-    let mut cmd = Command::new(rustc);
+    if fs::write(&probe, PROBE).is_err() {
+        return None;
+    }
+    let rustc = match env::var_os("RUSTC") {
+        Some(rustc) => rustc,
+        None => "rustc".into(),
+    };
+    let mut cmd = Command::new(rustc.as_os_str());
     cmd.arg("--edition=2021")
         .arg("--crate-type=lib")
         .arg("--emit=metadata")
         .arg("--crate-name=faultwise_provide_probe")
         .arg("--out-dir")
-        .arg(&out_dir)
-        .arg(&probe)
+        .arg(out_dir.as_os_str())
+        .arg(probe.as_os_str())
         .stdin(Stdio::null())
         .stdout(Stdio::null())
         .stderr(Stdio::null());
     if let Ok(target) = env::var("TARGET") {
-        cmd.arg("--target").arg(target);
+        cmd.arg("--target").arg(target.as_str());
     }
     // The flags the real build gets (for example -Zallow-features) decide too.
+    // Separated by 0x1f; a loop rather than `split`, whose generic searcher
+    // would cost the derive's script compile time.
     if let Ok(flags) = env::var("CARGO_ENCODED_RUSTFLAGS") {
-        for flag in flags.split('\x1f') {
-            if !flag.is_empty() {
-                cmd.arg(flag);
+        let bytes = flags.as_bytes();
+        let mut start = 0;
+        for at in 0..bytes.len() + 1 {
+            if at == bytes.len() || bytes[at] == 0x1f {
+                if at > start {
+                    cmd.arg(&flags[start..at]);
+                }
+                start = at + 1;
             }
         }
     }
@@ -59,10 +74,16 @@ pub(crate) fn start() -> Option<Child> {
 }
 
 pub(crate) fn finish(probe: Option<Child>) {
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
-    println!("cargo:rustc-check-cfg=cfg(faultwise_provide)");
-    if probe.and_then(|mut child| child.wait().ok()).is_some_and(|status| status.success()) {
+    println!(
+        "cargo:rerun-if-changed=build.rs\n\
+         cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP\n\
+         cargo:rustc-check-cfg=cfg(faultwise_provide)"
+    );
+    let provide = match probe {
+        Some(mut child) => matches!(child.wait(), Ok(status) if status.success()),
+        None => false,
+    };
+    if provide {
         println!("cargo:rustc-cfg=faultwise_provide");
     }
 }

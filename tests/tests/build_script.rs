@@ -7,6 +7,9 @@
 #[path = "../../faultwise-derive/build/jobserver.rs"]
 mod jobserver;
 #[allow(dead_code)]
+#[path = "../../faultwise-derive/build/text.rs"]
+mod text;
+#[allow(dead_code)]
 #[path = "../../faultwise-derive/build/toolchain.rs"]
 mod toolchain;
 
@@ -29,15 +32,15 @@ type Vars<'a> = &'a [(&'a str, &'a str)];
 
 fn toolchain_with(target: &Target, vars: Vars) -> Toolchain {
     let vars: HashMap<String, String> = vars.iter().map(|(k, v)| (k.to_string(), v.to_string())).collect();
-    Toolchain::new(target, &|name| vars.get(name).cloned(), Path::new("/src"))
+    Toolchain::new(target, &|name| vars.get(name).cloned(), "/src")
 }
 
 fn compile_line(target: &Target, vars: Vars) -> String {
-    toolchain_with(target, vars).compile(Path::new("u.cpp"), Path::new("u.obj")).display()
+    toolchain_with(target, vars).compile("u.cpp", "u.obj").display()
 }
 
 fn archive_line(target: &Target, vars: Vars) -> String {
-    toolchain_with(target, vars).archive(Path::new("out/engine.lib"), &["a.o", "b.o"]).display()
+    toolchain_with(target, vars).archive("out/engine.lib", &["a.o".into(), "b.o".into()]).display()
 }
 
 #[test]
@@ -141,6 +144,58 @@ fn settings_are_read_as_cc_reads_them() {
     assert!(flags.iter().any(|f| f == "-DHOST") && !flags.iter().any(|f| f == "-DPLAIN"), "{flags:?}");
 }
 
+/// The build script's string helpers stand in for `str` and `Path` methods
+/// (whose generic code would cost the script's compile time), so each must
+/// give what the method gives.
+#[test]
+fn text_helpers_agree_with_std() {
+    let samples = [
+        "",
+        " ",
+        "a",
+        "  -O2  -g\t-DX=1\n",
+        "a,b,,c,",
+        ",",
+        "x\u{a0}y\u{3000}z\u{85}",
+        "\u{2003}é a ",
+        "+7",
+        "+",
+        "-1",
+        "12a",
+        "007",
+        "18446744073709551615",
+        "18446744073709551616",
+        "line one\r\nan error: x\r\n",
+        "a\n\nb error\n",
+        "no\nx error\r",
+        "4,5,6",
+    ];
+    for s in samples {
+        assert_eq!(text::words(s), s.split_whitespace().collect::<Vec<_>>(), "{s:?}");
+        assert_eq!(text::trim(s), s.trim(), "{s:?}");
+        assert_eq!(text::split(s, b','), s.split(',').collect::<Vec<_>>(), "{s:?}");
+        assert_eq!(text::split_once(s, b','), s.split_once(','), "{s:?}");
+        assert_eq!(text::first_error(s), s.lines().find(|l| l.contains("error")), "{s:?}");
+        assert_eq!(text::number(s), s.parse::<usize>().ok(), "{s:?}");
+        for needle in ["", "a", "error", "-O2", "é", "18446744073709551616x"] {
+            assert_eq!(text::contains(s, needle), s.contains(needle), "{s:?} {needle:?}");
+        }
+    }
+
+    // The order of the engine's files (and so the unit plan) is `Path`'s.
+    let paths = ["src", "src/a.cpp", "src/a/b.cpp", "src/a/b/c.cpp", "src/a-b.cpp", "src/a.b/c", "src/ab", "src/b"];
+    for a in paths {
+        for b in paths {
+            assert_eq!(text::path_before(a, b), Path::new(a) < Path::new(b), "{a} < {b}");
+        }
+        assert_eq!(text::relative(a, "src"), Path::new(a).strip_prefix("src").unwrap().to_str().unwrap(), "{a}");
+    }
+    assert_eq!(text::relative("srcx/a", "src"), "srcx/a");
+    for (base, name) in [("a", "b"), ("a/", "b"), ("", "b"), ("/", "b")] {
+        assert_eq!(text::join(base, name), Path::new(base).join(name).to_str().unwrap(), "{base} {name}");
+    }
+}
+
 fn scratch(name: &str) -> PathBuf {
     let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join(name);
     let _ = fs::remove_dir_all(&dir);
@@ -181,9 +236,9 @@ fn run(line: &CommandLine, dir: &Path) -> Result<(), String> {
 /// The C++20 probe through a toolchain: Ok when it compiles, else the
 /// message users see.
 fn probe(toolchain: &Toolchain, dir: &Path, name: &str) -> Result<PathBuf, String> {
-    let source = PathBuf::from(format!("{name}.cpp"));
+    let source = format!("{name}.cpp");
     fs::write(dir.join(&source), CXX20_PROBE).unwrap();
-    let object = PathBuf::from(format!("{name}.{}", toolchain.object_extension()));
+    let object = format!("{name}.{}", toolchain.object_extension());
     run(&toolchain.compile(&source, &object), dir)
         .map(|()| dir.join(object))
         .map_err(|report| toolchain::cxx20_missing(&toolchain.compiler, &report))
@@ -210,7 +265,8 @@ fn msvc_command_lines_work_with_clang_cl() {
         // IMAGE_FILE_MACHINE_AMD64, little-endian: a COFF object, not bitcode.
         assert_eq!(&bytes[..2], &[0x64, 0x86], "CXXFLAGS={flags}: not a COFF object");
         let library = toolchain.library_file("faultwise_engine");
-        run(&toolchain.archive(Path::new(&library), &[object.file_name().unwrap()]), &dir).unwrap();
+        let object = object.file_name().unwrap().to_str().unwrap().to_string();
+        run(&toolchain.archive(&library, &[object]), &dir).unwrap();
         assert!(fs::read(dir.join(library)).unwrap().starts_with(b"!<arch>\n"));
     }
     let old = toolchain_with(&msvc, &[("CXX", &cxx), ("CXXFLAGS", "/std:c++17")]);
@@ -291,21 +347,14 @@ impl Fifo {
     }
 }
 
-/// Commands that each append "+" when they start and "-" when they end to
-/// one log; the most that ran at once is the highest count of "+" not yet
-/// matched by a "-".
-fn logged_commands(dir: &Path, count: usize) -> (Vec<Command>, PathBuf) {
-    let log = dir.join("log");
-    let _ = fs::remove_file(&log);
-    let script = format!("echo + >> '{0}'; sleep 0.3; echo - >> '{0}'", log.display());
-    let commands = (0..count)
-        .map(|_| {
-            let mut command = Command::new("sh");
-            command.arg("-c").arg(&script);
-            command
-        })
-        .collect();
-    (commands, log)
+/// A command that appends "+" when it starts and "-" when it ends to the
+/// log in `dir`; the most that ran at once is the highest count of "+" not
+/// yet matched by a "-".
+fn logged_command(dir: &Path) -> Command {
+    let script = format!("echo + >> '{0}'; sleep 0.3; echo - >> '{0}'", dir.join("log").display());
+    let mut command = Command::new("sh");
+    command.arg("-c").arg(script);
+    command
 }
 
 fn most_at_once(log: &Path) -> usize {
@@ -339,6 +388,7 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
     ];
     for (tokens, limit, fds, blocking) in cases {
         let mut fifo = Fifo::new(&format!("jobserver-{tokens}-{limit}-{fds}-{blocking}"), tokens);
+        let dir = fifo.path.parent().unwrap().to_path_buf();
         let open = if blocking { Client::open_blocking } else { Client::open };
         let (client, _fds) = if fds {
             let read = fs::File::options().read(true).write(true).open(&fifo.path).unwrap();
@@ -346,13 +396,13 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
             let auth = Auth::Fds(read.as_raw_fd(), write.as_raw_fd());
             (open(&auth).unwrap(), Some((read, write)))
         } else {
-            (open(&Auth::Fifo(fifo.path.clone())).unwrap(), None)
+            (open(&Auth::Fifo(fifo.path.to_str().unwrap().into())).unwrap(), None)
         };
-        let (mut commands, log) = logged_commands(fifo.path.parent().unwrap(), 6);
         let started = Instant::now();
-        let results = run_commands(&mut commands, limit, Some(&client));
+        let results = run_commands(6, limit, Some(&client), &mut |_| logged_command(&dir));
+        assert_eq!(results.len(), 6);
         assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
-        let most = most_at_once(&log);
+        let most = most_at_once(&dir.join("log"));
         let allowed = limit.min(tokens + 1);
         assert!(most <= allowed, "{tokens} slots, limit {limit}, fds {fds}, blocking {blocking}: {most} ran at once");
         if allowed > 1 {
@@ -374,9 +424,8 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
 #[test]
 fn without_a_jobserver_the_limit_decides() {
     let dir = scratch("no-jobserver");
-    let (mut commands, log) = logged_commands(&dir, 4);
-    let results = run_commands(&mut commands, 2, None);
+    let results = run_commands(4, 2, None, &mut |_| logged_command(&dir));
     assert_eq!(results.len(), 4);
     assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
-    assert_eq!(most_at_once(&log), 2);
+    assert_eq!(most_at_once(&dir.join("log")), 2);
 }
