@@ -9,9 +9,10 @@
 //!
 //! Most of a translation unit's compile time is the standard headers, paid
 //! once per unit, so the sources are compiled as a few unity units (each a
-//! generated file including several `.cpp`). A unit that does not compile as
-//! a whole (two files defining the same internal name) is split and tried
-//! again, with a warning. `FAULTWISE_UNITY=N` asks for N units,
+//! generated file including several `.cpp`). Each file keeps its internal
+//! names in a namespace of its own, so files cannot clash; a unit that still
+//! does not compile as a whole (something one file leaks into the next on an
+//! unusual toolchain) is split and tried again, with a warning. `FAULTWISE_UNITY=N` asks for N units,
 //! `0` for one per file.
 //!
 //! It also runs the runtime crate's probe for `Error::provide` (the same
@@ -287,8 +288,9 @@ struct Build<'a> {
 
 impl Build<'_> {
     /// Compiles each unit to one object. A unity unit that fails is split in
-    /// two and tried again, so a clash of two files costs a round or two, not
-    /// the whole unity build; a single file that fails fails the build.
+    /// two and tried again, so a leak from one file into another costs a
+    /// round or two, not the whole unity build; a single file that fails
+    /// fails the build.
     fn compile_units(&self, plan: Vec<Vec<String>>) -> Vec<String> {
         let object_extension = self.toolchain.object_extension();
         let mut objects = Vec::new();
@@ -367,7 +369,7 @@ impl Build<'_> {
                     &cat(&["engine files ", &names, " do not compile as one unit (", first, "); splitting them"]),
                 );
                 // Alternate files: neighbours in name order (expand_a,
-                // expand_b) are the likeliest to share a helper's name.
+                // expand_b) are the likeliest to share headers and names.
                 let (mut even, mut odd) = (Vec::new(), Vec::new());
                 for member in members {
                     if even.len() == odd.len() {
