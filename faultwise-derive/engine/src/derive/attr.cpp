@@ -101,6 +101,22 @@ Span name_span(const Attribute& attr) { return attr.path.segments.front().ident.
 
 namespace fw {
 
+FieldTraits::FieldTraits(const FieldTraits&) = default;
+FieldTraits::FieldTraits(FieldTraits&&) noexcept = default;
+FieldTraits& FieldTraits::operator=(const FieldTraits&) = default;
+FieldTraits& FieldTraits::operator=(FieldTraits&&) noexcept = default;
+FieldTraits::~FieldTraits() = default;
+
+Display::Display(const Display&) = default;
+Display::Display(Display&&) noexcept = default;
+Display& Display::operator=(const Display&) = default;
+Display& Display::operator=(Display&&) noexcept = default;
+Display::~Display() = default;
+
+Attrs::Attrs(Attrs&&) noexcept = default;
+Attrs& Attrs::operator=(Attrs&&) noexcept = default;
+Attrs::~Attrs() = default;
+
 const char* trait_name(Trait t) { return attr_detail::TRAIT_NAMES[static_cast<std::size_t>(t)]; }
 
 void FieldTraits::insert(Entry entry) {

@@ -37,6 +37,14 @@ TokenStream trait_tokens(Trait t);
 // A few entries at most, hence a vector rather than a set.
 class FieldTraits {
  public:
+  // Out of line (attr.cpp), so that one unit compiles them.
+  FieldTraits() = default;
+  FieldTraits(const FieldTraits&);
+  FieldTraits(FieldTraits&&) noexcept;
+  FieldTraits& operator=(const FieldTraits&);
+  FieldTraits& operator=(FieldTraits&&) noexcept;
+  ~FieldTraits();
+
   using Entry = std::pair<std::uint32_t, Trait>;
   void insert(Entry entry);
   void emplace(std::uint32_t position, Trait trait) { insert({position, trait}); }
@@ -56,6 +64,15 @@ struct LitStr {
 };
 
 struct Display {
+  // Copied, moved and freed out of line (attr.cpp): the code is large, and
+  // every unit that moves one would compile it again.
+  Display() = default;
+  Display(const Display&);
+  Display(Display&&) noexcept;
+  Display& operator=(const Display&);
+  Display& operator=(Display&&) noexcept;
+  ~Display();
+
   const Attribute* attribute = nullptr;
   LitStr format_string;
   TokenStream args;  // usually begins with the comma after the literal
@@ -89,6 +106,13 @@ struct TransparentMarker {
 };
 
 struct Attrs {
+  // Moved and freed out of line (attr.cpp): the code is large, and every unit
+  // that moves one would compile it again.
+  Attrs() = default;
+  Attrs(Attrs&&) noexcept;
+  Attrs& operator=(Attrs&&) noexcept;
+  ~Attrs();
+
   Maybe<Display> display;
   Maybe<Fmt> fmt;
   Maybe<TransparentMarker> transparent;
