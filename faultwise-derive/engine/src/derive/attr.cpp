@@ -2,7 +2,6 @@
 // duplicate test, so a malformed repeat reports its own fault first.
 #include "derive/attr.h"
 
-#include <array>
 #include <limits>
 
 #include "builder/quote.h"
@@ -14,13 +13,13 @@
 namespace fw::attr_detail {
 namespace {
 
-constexpr std::array<const char*, 9> TRAIT_NAMES = {
+constexpr const char* TRAIT_NAMES[9] = {
     "Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
     "Pointer", "Binary",  "LowerExp", "UpperExp",
 };
 
 // Identifiers after which an expression begins (as written, never raw).
-constexpr std::array<std::string_view, 8> EXPR_START_WORDS = {
+constexpr std::string_view EXPR_START_WORDS[8] = {
     "break", "continue", "if", "in", "match", "mut", "return", "while",
 };
 // Punctuation after which an expression begins; for a compound operator
