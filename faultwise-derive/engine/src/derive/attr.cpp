@@ -120,8 +120,12 @@ const char* trait_name(Trait t) { return attr_detail::TRAIT_NAMES[static_cast<st
 
 void FieldTraits::insert(Entry entry) {
   std::size_t at = 0;
-  while (at < entries_.size() && entries_[at] < entry) ++at;
-  if (at < entries_.size() && entries_[at] == entry) return;
+  // By position, then trait.
+  auto before = [](const Entry& x, const Entry& y) {
+    return x.position != y.position ? x.position < y.position : x.trait < y.trait;
+  };
+  while (at < entries_.size() && before(entries_[at], entry)) ++at;
+  if (at < entries_.size() && !before(entry, entries_[at])) return;  // already there
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), entry);
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include "tokens/vec.h"
 
 #include "syntax/ast.h"
@@ -45,7 +44,12 @@ class FieldTraits {
   FieldTraits& operator=(FieldTraits&&) noexcept;
   ~FieldTraits();
 
-  using Entry = std::pair<std::uint32_t, Trait>;
+  // Not std::pair, whose constructors and comparisons cost every unit
+  // a tree of instantiations.
+  struct Entry {
+    std::uint32_t position;
+    Trait trait;
+  };
   void insert(Entry entry);
   void emplace(std::uint32_t position, Trait trait) { insert({position, trait}); }
   bool empty() const { return entries_.empty(); }
@@ -80,7 +84,13 @@ struct Display {
   bool needs_as_display = false;
   bool warn_recursion = false;
   FieldTraits field_traits;
-  Vec<std::pair<Ident, TokenStream>> bindings;
+  // Locals the rewritten format string names, each with the value it is
+  // bound to (not std::pair, as for FieldTraits).
+  struct Binding {
+    Ident local;
+    TokenStream value;
+  };
+  Vec<Binding> bindings;
 
   // The expression that writes the message to `__formatter` (preceded by
   // the recursion-warning item when `warn_recursion` is set).
