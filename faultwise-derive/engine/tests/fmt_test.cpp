@@ -292,11 +292,11 @@ TEST(ExpandShorthand, Spans) {
   };
   ASSERT_EQ(d.bindings.size(), 2u);
   EXPECT_EQ(d.format_string.span, kLiteralSpan);
-  EXPECT_EQ(d.bindings[0].first.span, kLiteralSpan);
+  EXPECT_EQ(d.bindings[0].local.span, kLiteralSpan);
   // The field's name is located at the literal and resolved as the field's member.
-  EXPECT_EQ(to_text_with_spans(d.bindings[0].second, name),
+  EXPECT_EQ(to_text_with_spans(d.bindings[0].value, name),
             "path@50/100 .@50/50 as_display@50/50 ( )@50/50");
-  EXPECT_EQ(to_text_with_spans(d.bindings[1].second, name),
+  EXPECT_EQ(to_text_with_spans(d.bindings[1].value, name),
             ":@cs:@cs faultwise@cs :@cs:@cs __private@cs :@cs:@cs Var@cs ( ptr@50/101 )@cs");
 }
 

@@ -27,6 +27,12 @@ Status copy_fmt(const Buffer& buf, const Fmt& fmt, Maybe<Fmt>& out) {
 
 namespace fw {
 
+Struct::Struct(Struct&&) noexcept = default;
+Struct::~Struct() = default;
+
+Enum::Enum(Enum&&) noexcept = default;
+Enum::~Enum() = default;
+
 const char* container_kind_text(ContainerKind k) {
   switch (k) {
     case ContainerKind::Struct: return "struct";

@@ -53,6 +53,13 @@ struct Variant {
 };
 
 struct Struct {
+  // Moved and freed out of line (ast.cpp): the code is large, and every unit
+  // that moves one would compile it again.
+  Struct() = default;
+  Struct(Struct&&) noexcept;
+  Struct& operator=(Struct&&) noexcept = default;
+  ~Struct();
+
   const DeriveInput* node = nullptr;
   Attrs attrs;
   Ident ident;
@@ -63,6 +70,13 @@ struct Struct {
 };
 
 struct Enum {
+  // Moved and freed out of line (ast.cpp): the code is large, and every unit
+  // that moves one would compile it again.
+  Enum() = default;
+  Enum(Enum&&) noexcept;
+  Enum& operator=(Enum&&) noexcept = default;
+  ~Enum();
+
   const DeriveInput* node = nullptr;
   Attrs attrs;
   Ident ident;

@@ -2,7 +2,6 @@
 // duplicate test, so a malformed repeat reports its own fault first.
 #include "derive/attr.h"
 
-#include <array>
 #include <limits>
 
 #include "builder/quote.h"
@@ -14,13 +13,13 @@
 namespace fw::attr_detail {
 namespace {
 
-constexpr std::array<const char*, 9> TRAIT_NAMES = {
+constexpr const char* TRAIT_NAMES[9] = {
     "Debug",   "Display", "Octal",    "LowerHex", "UpperHex",
     "Pointer", "Binary",  "LowerExp", "UpperExp",
 };
 
 // Identifiers after which an expression begins (as written, never raw).
-constexpr std::array<std::string_view, 8> EXPR_START_WORDS = {
+constexpr std::string_view EXPR_START_WORDS[8] = {
     "break", "continue", "if", "in", "match", "mut", "return", "while",
 };
 // Punctuation after which an expression begins; for a compound operator
@@ -101,12 +100,32 @@ Span name_span(const Attribute& attr) { return attr.path.segments.front().ident.
 
 namespace fw {
 
+FieldTraits::FieldTraits(const FieldTraits&) = default;
+FieldTraits::FieldTraits(FieldTraits&&) noexcept = default;
+FieldTraits& FieldTraits::operator=(const FieldTraits&) = default;
+FieldTraits& FieldTraits::operator=(FieldTraits&&) noexcept = default;
+FieldTraits::~FieldTraits() = default;
+
+Display::Display(const Display&) = default;
+Display::Display(Display&&) noexcept = default;
+Display& Display::operator=(const Display&) = default;
+Display& Display::operator=(Display&&) noexcept = default;
+Display::~Display() = default;
+
+Attrs::Attrs(Attrs&&) noexcept = default;
+Attrs& Attrs::operator=(Attrs&&) noexcept = default;
+Attrs::~Attrs() = default;
+
 const char* trait_name(Trait t) { return attr_detail::TRAIT_NAMES[static_cast<std::size_t>(t)]; }
 
 void FieldTraits::insert(Entry entry) {
   std::size_t at = 0;
-  while (at < entries_.size() && entries_[at] < entry) ++at;
-  if (at < entries_.size() && entries_[at] == entry) return;
+  // By position, then trait.
+  auto before = [](const Entry& x, const Entry& y) {
+    return x.position != y.position ? x.position < y.position : x.trait < y.trait;
+  };
+  while (at < entries_.size() && before(entries_[at], entry)) ++at;
+  if (at < entries_.size() && !before(entry, entries_[at])) return;  // already there
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), entry);
 }
 

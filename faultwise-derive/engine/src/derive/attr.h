@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include "tokens/vec.h"
 
 #include "syntax/ast.h"
@@ -37,7 +36,20 @@ TokenStream trait_tokens(Trait t);
 // A few entries at most, hence a vector rather than a set.
 class FieldTraits {
  public:
-  using Entry = std::pair<std::uint32_t, Trait>;
+  // Out of line (attr.cpp), so that one unit compiles them.
+  FieldTraits() = default;
+  FieldTraits(const FieldTraits&);
+  FieldTraits(FieldTraits&&) noexcept;
+  FieldTraits& operator=(const FieldTraits&);
+  FieldTraits& operator=(FieldTraits&&) noexcept;
+  ~FieldTraits();
+
+  // Not std::pair, whose constructors and comparisons cost every unit
+  // a tree of instantiations.
+  struct Entry {
+    std::uint32_t position;
+    Trait trait;
+  };
   void insert(Entry entry);
   void emplace(std::uint32_t position, Trait trait) { insert({position, trait}); }
   bool empty() const { return entries_.empty(); }
@@ -56,6 +68,15 @@ struct LitStr {
 };
 
 struct Display {
+  // Copied, moved and freed out of line (attr.cpp): the code is large, and
+  // every unit that moves one would compile it again.
+  Display() = default;
+  Display(const Display&);
+  Display(Display&&) noexcept;
+  Display& operator=(const Display&);
+  Display& operator=(Display&&) noexcept;
+  ~Display();
+
   const Attribute* attribute = nullptr;
   LitStr format_string;
   TokenStream args;  // usually begins with the comma after the literal
@@ -63,7 +84,13 @@ struct Display {
   bool needs_as_display = false;
   bool warn_recursion = false;
   FieldTraits field_traits;
-  Vec<std::pair<Ident, TokenStream>> bindings;
+  // Locals the rewritten format string names, each with the value it is
+  // bound to (not std::pair, as for FieldTraits).
+  struct Binding {
+    Ident local;
+    TokenStream value;
+  };
+  Vec<Binding> bindings;
 
   // The expression that writes the message to `__formatter` (preceded by
   // the recursion-warning item when `warn_recursion` is set).
@@ -89,6 +116,13 @@ struct TransparentMarker {
 };
 
 struct Attrs {
+  // Moved and freed out of line (attr.cpp): the code is large, and every unit
+  // that moves one would compile it again.
+  Attrs() = default;
+  Attrs(Attrs&&) noexcept;
+  Attrs& operator=(Attrs&&) noexcept;
+  ~Attrs();
+
   Maybe<Display> display;
   Maybe<Fmt> fmt;
   Maybe<TransparentMarker> transparent;

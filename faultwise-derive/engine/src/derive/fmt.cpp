@@ -440,7 +440,7 @@ class ShorthandRewrite {
       // Located at the format string, resolved where fields_pat binds it.
       Ident binding = fields_[position].member.local();
       binding.span = span_.resolved_at(binding.span);
-      bindings_.emplace_back(local_ident.to_local(), wrap_binding(wrap, binding.token()));
+      bindings_.push_back({local_ident.to_local(), wrap_binding(wrap, binding.token())});
     }
     return local;
   }
@@ -489,7 +489,7 @@ class ShorthandRewrite {
   std::string out_;
   Vec<IdentUnraw> bound_;  // the locals bound so far, in order
   FieldTraits field_traits_;
-  Vec<std::pair<Ident, TokenStream>> bindings_;
+  Vec<Display::Binding> bindings_;
   bool as_display_ = false;
   bool displays_self_ = false;
 };

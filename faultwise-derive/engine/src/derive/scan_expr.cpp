@@ -6,9 +6,7 @@
 // after an operand (a struct literal).
 #include "derive/scan_expr.h"
 
-#include <array>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "syntax/literal.h"
@@ -91,9 +89,18 @@ struct Rule {
 #include "derive/scan_expr_states.def"
 #undef FW_SCAN_STATE
 
+// A state's rules: a pointer pair rather than std::span, whose constructor
+// is a template instantiated for every table's length.
+struct Rules {
+  const Rule* first;
+  const Rule* last;
+  const Rule* begin() const { return first; }
+  const Rule* end() const { return last; }
+};
+
 // The tables by state id.
-constexpr std::array<std::span<const Rule>, state::kCount> STATES = {
-#define FW_SCAN_STATE(name, ...) name,
+constexpr Rules STATES[state::kCount] = {
+#define FW_SCAN_STATE(name, ...) {name, name + sizeof name / sizeof name[0]},
 #include "derive/scan_expr_states.def"
 #undef FW_SCAN_STATE
 };

@@ -1,7 +1,5 @@
 #include "derive/unraw.h"
 
-#include <array>
-
 #include "syntax/parse.h"
 
 namespace fw::unraw_detail {
@@ -9,7 +7,7 @@ namespace {
 
 // Reserved words that cannot be written raw either; as locals they keep
 // their plain form.
-constexpr std::array<std::string_view, 5> NO_RAW_FORM = {"_", "super", "self", "Self", "crate"};
+constexpr std::string_view NO_RAW_FORM[5] = {"_", "super", "self", "Self", "crate"};
 
 bool has_raw_form(std::string_view text) {
   for (std::string_view w : NO_RAW_FORM)

@@ -69,6 +69,13 @@ struct QSelf {
 };
 
 struct Type {
+  // Freed out of line (parse_type.cpp): a type's destructor frees its whole
+  // tree, which every unit that drops one would compile again.
+  Type() = default;
+  Type(Type&&) noexcept = default;
+  Type& operator=(Type&&) noexcept = default;
+  ~Type();
+
   enum class Kind {
     Path,
     Reference,
@@ -190,6 +197,12 @@ struct VariantNode {
 
 // `#[attrs] vis struct|enum|union Name<...> where ... { body }`.
 struct DeriveInput {
+  // Moved and freed out of line (parse_type.cpp, beside Type's): freeing it
+  // frees the whole syntax tree, which every unit would compile again.
+  DeriveInput() = default;
+  DeriveInput(DeriveInput&&) noexcept;
+  ~DeriveInput();
+
   enum class Kind { Struct, Enum, Union };
   const Buffer* buf = nullptr;
   Vec<Attribute> attrs;
@@ -205,6 +218,13 @@ struct DeriveInput {
 // A path in expression position, such as the `fmt = path` of an attribute:
 // optional outer attributes, optional qualified self, `::<...>` arguments.
 struct ExprPath {
+  // Made, moved and freed out of line (parse_type.cpp): the code is large,
+  // and every unit that moves one would compile it again.
+  ExprPath();
+  ExprPath(ExprPath&&) noexcept;
+  ExprPath& operator=(ExprPath&&) noexcept;
+  ~ExprPath();
+
   Vec<Attribute> attrs;
   Maybe<QSelf> qself;
   Path path;

@@ -7,7 +7,6 @@
 // Buffer::skip, never walked recursively.
 #include "syntax/parse.h"
 
-#include <array>
 #include <string_view>
 
 #include "syntax/parse_internal.h"
@@ -22,7 +21,7 @@ using detail::peek_lifetime;
 using detail::peek_single_colon;
 
 // In bytewise order, for the binary search of is_reserved_word.
-constexpr std::array<std::string_view, 52> RESERVED_WORDS = {
+constexpr std::string_view RESERVED_WORDS[52] = {
     "Self",   "_",        "abstract", "as",      "async",    "await", "become", "box",    "break",
     "const",  "continue", "crate",    "do",      "dyn",      "else",  "enum",   "extern", "false",
     "final",  "fn",       "for",      "if",      "impl",     "in",    "let",    "loop",   "macro",
@@ -31,7 +30,7 @@ constexpr std::array<std::string_view, 52> RESERVED_WORDS = {
     "unsafe", "unsized",  "use",      "virtual", "where",    "while", "yield",
 };
 constexpr bool sorted_words() {
-  for (std::size_t i = 1; i < RESERVED_WORDS.size(); ++i)
+  for (std::size_t i = 1; i < std::size(RESERVED_WORDS); ++i)
     if (!(RESERVED_WORDS[i - 1] < RESERVED_WORDS[i])) return false;
   return true;
 }
@@ -319,7 +318,7 @@ namespace fw {
 bool is_reserved_word(std::string_view text) {
   // By hand: <algorithm> costs more to compile than this loop.
   const auto& words = parse_detail::RESERVED_WORDS;
-  std::size_t lo = 0, hi = words.size();
+  std::size_t lo = 0, hi = std::size(words);
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     if (words[mid] < text) {
@@ -328,7 +327,7 @@ bool is_reserved_word(std::string_view text) {
       hi = mid;
     }
   }
-  return lo < words.size() && words[lo] == text;
+  return lo < std::size(words) && words[lo] == text;
 }
 
 namespace detail {

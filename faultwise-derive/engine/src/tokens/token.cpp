@@ -91,18 +91,22 @@ void TokenStream::copy_from(const TokenStream& other) {
   // the queued pointers into it stay valid. Built aside, so that a failed
   // allocation leaves a whole tree to free.
   TokenStream root;
-  Vec<std::pair<TokenStream*, const TokenStream*>> work;
+  struct Pending {
+    TokenStream* to;
+    const TokenStream* from;
+  };
+  Vec<Pending> work;
   TokenStream* to = &root;
   const TokenStream* from = &other;
   for (;;) {
     to->reserve(from->size_);
     for (const TokenTree& t : *from) {
       to->push_back(token_detail::shallow_copy(t));
-      if (!t.stream.empty()) work.emplace_back(&to->back().stream, &t.stream);
+      if (!t.stream.empty()) work.push_back({&to->back().stream, &t.stream});
     }
     if (work.empty()) break;
-    to = work.back().first;
-    from = work.back().second;
+    to = work.back().to;
+    from = work.back().from;
     work.pop_back();
   }
   *this = std::move(root);
