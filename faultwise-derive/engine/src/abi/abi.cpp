@@ -8,11 +8,11 @@
 #include <exception>
 #include <new>
 #include <string>
-#include "tokens/vec.h"
 
 #include "derive/lib.h"
 #include "tokens/buffer.h"
 #include "tokens/token.h"
+#include "tokens/vec.h"
 
 // The same layout the bridge asserts for its mirrors of these structs.
 static_assert(sizeof(fw_token) == 28 && alignof(fw_token) == 4,

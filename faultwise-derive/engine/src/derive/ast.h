@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include "tokens/vec.h"
 
 #include "derive/attr.h"
 #include "derive/unraw.h"
 #include "syntax/ast.h"
 #include "syntax/result.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

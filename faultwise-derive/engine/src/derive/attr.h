@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <string>
-#include "tokens/vec.h"
 
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
 #include "syntax/result.h"
 #include "tokens/maybe.h"
 #include "tokens/token.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

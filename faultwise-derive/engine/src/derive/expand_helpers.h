@@ -4,14 +4,13 @@
 // generator builds into its expansion.
 #pragma once
 
-#include "tokens/vec.h"
-
 #include "derive/ast.h"
 #include "derive/attr.h"
 #include "derive/generics.h"
 #include "derive/impl_builder.h"
 #include "syntax/ast.h"
 #include "tokens/token.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

@@ -5,13 +5,13 @@
 
 #include <string>
 #include <string_view>
-#include "tokens/vec.h"
 
 #include "derive/ast.h"
 #include "derive/attr.h"
 #include "derive/unraw.h"
 #include "syntax/cursor.h"
 #include "tokens/maybe.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

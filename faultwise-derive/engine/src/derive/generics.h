@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <string>
-#include "tokens/vec.h"
 
 #include "syntax/ast.h"
 #include "tokens/token.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

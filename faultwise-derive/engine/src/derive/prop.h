@@ -4,9 +4,8 @@
 // functions of the model, computed on demand.
 #pragma once
 
-#include "tokens/vec.h"
-
 #include "derive/ast.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

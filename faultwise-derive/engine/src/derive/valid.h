@@ -2,9 +2,8 @@
 // any code is generated. Each check returns the first broken rule.
 #pragma once
 
-#include "tokens/vec.h"
-
 #include "derive/ast.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include "tokens/vec.h"
 
 #include "syntax/cursor.h"
 #include "tokens/box.h"
 #include "tokens/buffer.h"
 #include "tokens/maybe.h"
 #include "tokens/token.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

@@ -6,11 +6,11 @@
 #pragma once
 
 #include <string>
-#include "tokens/vec.h"
 
 #include "syntax/ast.h"
 #include "syntax/cursor.h"
 #include "syntax/result.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include "tokens/vec.h"
 
 #include "tokens/buffer.h"
 #include "tokens/token.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include "tokens/vec.h"
 
 #include "tokens/box.h"
 #include "tokens/token.h"
+#include "tokens/vec.h"
 
 namespace fw {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include "tokens/vec.h"
 
 #include "tokens/buffer.h"
+#include "tokens/vec.h"
 
 namespace fw {
 
