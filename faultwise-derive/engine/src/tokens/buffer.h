@@ -63,13 +63,12 @@ class Buffer {
     return entries_[i].kind == Entry::Kind::Open ? entries_[i].match + 1 : i + 1;
   }
 
-  // The token tree starting at `i`, rebuilt as an owned tree.
-  TokenTree tree(std::uint32_t i) const;
-  // The token trees of [begin, end), which must hold whole trees.
+  // The token trees of [begin, end), which must hold whole trees, as
+  // tokens: appended to `out`, or as a stream of their own.
+  void append(TokenStream& out, std::uint32_t begin, std::uint32_t end) const;
   TokenStream stream(std::uint32_t begin, std::uint32_t end) const;
 
  private:
-  std::uint32_t count_trees(std::uint32_t begin, std::uint32_t end) const;
 
   Vec<Entry> entries_;
   Vec<std::uint32_t> open_stack_;
