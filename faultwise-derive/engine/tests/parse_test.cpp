@@ -218,9 +218,7 @@ TEST(ParseDeriveInput, InvisibleGroups) {
     EXPECT_TRUE(r.ok());
     return r.buffer->stream(0, r.buffer->end());
   };
-  auto invisible = [](TokenStream ts) {
-    return group(Delimiter::None, ts, Span::call_site());
-  };
+  auto invisible = [](TokenStream ts) { return group(Delimiter::None, ts, Span::call_site()); };
   // #[<error("x")>] <pub> struct S { <> a: <Vec<u8>>, <pub(crate)> b: u8 }
   TokenStream item;
   TokenStream hash = piece("#");

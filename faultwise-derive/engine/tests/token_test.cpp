@@ -27,8 +27,8 @@ TEST(CanonicalText, GluesJointPunctuationAndLifetimes) {
       Token::ident("x", cs, true),
   };
   extend(ts, group(Delimiter::Parenthesis, {}, cs));
-  extend(ts, group(Delimiter::Brace,
-                   {Token::ident("a", cs), Token::punct(',', Spacing::Alone, cs)}, cs));
+  extend(ts, group(Delimiter::Brace, {Token::ident("a", cs), Token::punct(',', Spacing::Alone, cs)},
+                   cs));
   extend(ts, group(Delimiter::None, {Token::ident("inv", cs)}, cs));
   ts.push_back(Token::string_lit("say \"hi\" \\", cs));
   ts.push_back(Token::unsuffixed(7, cs));
@@ -76,7 +76,7 @@ TEST(TokenStream, GrowsCopiesAndAppendsWithoutLosingTokens) {
   TokenStream moved = std::move(ts);
   extend(moved, TokenStream(moved.begin(), moved.begin() + 4));
   EXPECT_EQ(to_text(moved), text + " [ 0 ] long_identifier_1");
-  EXPECT_TRUE(ts.empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(ts.empty());       // NOLINT(bugprone-use-after-move)
   EXPECT_EQ(moved.skip(0), 3u);  // past the group's Close
   EXPECT_EQ(moved.skip(3), 4u);
 }

@@ -69,7 +69,6 @@ class Buffer {
   TokenStream stream(std::uint32_t begin, std::uint32_t end) const;
 
  private:
-
   Vec<Entry> entries_;
   Vec<std::uint32_t> open_stack_;
 };

@@ -56,7 +56,8 @@ const char* TextArena::copy(std::string_view s) {
 
 const char* TextArena::store(std::string_view s) {
   if (s.size() > left_) {
-    const std::size_t bytes = s.size() > token_detail::kChunkBytes / 4 ? s.size() : token_detail::kChunkBytes;
+    const std::size_t bytes =
+        s.size() > token_detail::kChunkBytes / 4 ? s.size() : token_detail::kChunkBytes;
     auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + bytes));
     chunk->next = chunks_;
     chunks_ = chunk;
@@ -205,7 +206,8 @@ Token Token::unsuffixed(std::uint64_t value, Span span) {
   char* p = digits + sizeof digits;
   do *--p = static_cast<char>('0' + value % 10);
   while ((value /= 10) != 0);
-  Token t = literal(std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)), span);
+  Token t =
+      literal(std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)), span);
   t.lit_form = LitForm::Unsuffixed;
   return t;
 }
