@@ -245,19 +245,21 @@ int run(int argc, char** argv) {
     }
     std::uint32_t start = i;
     bool found = false;
-    fw::TokenStream item;
+    fw::TextArena arena;  // the text of this item's tokens, as the C entry keeps it
+    Buffer item;
     for (std::uint32_t end; (end = attribute_end(b, i)) != 0; i = end) {
       // The compiler removes the derive attribute before calling the derive.
       if (!found && derives_error(b, i))
         found = true;
       else
-        fw::extend(item, b.stream(i, end));
+        item.push_range(b, i, end);
     }
     if (!found) continue;
     std::optional<Item> it = find_item(b, i);
     if (!it) continue;
-    fw::extend(item, b.stream(i, it->end));
-    fw::TokenStream out = fw::derive_error(*Buffer::from_stream(item), options);
+    item.push_range(b, i, it->end);
+    item.finish();
+    fw::TokenStream out = fw::derive_error(item, options);
     std::cout << (first ? "" : "\n") << "// " << (b[it->name].raw ? "r#" : "") << b[it->name].text
               << " (" << map.describe(b[start].span) << ")\n"
               << (spans   ? fw::to_text_with_spans(out, describe)

@@ -27,6 +27,22 @@ void reserve_more(TokenStream& out, std::size_t more) {
   if (need > out.capacity()) out.reserve(need > 2 * out.capacity() ? need : 2 * out.capacity());
 }
 
+// Whether [p, end) of a template names `name` as a word.
+bool names(const char* p, const char* end, std::string_view name) {
+  while (p < end) {
+    while (p < end && is_blank(*p)) ++p;
+    const char* word = p;
+    while (p < end && !is_blank(*p)) ++p;
+    if (static_cast<std::size_t>(p - word) == name.size() && same(word, name.data(), name.size()))
+      return true;
+  }
+  return false;
+}
+
+// Below this many tokens an argument is copied: taking its array over
+// pays only for long lists.
+constexpr std::size_t kAdoptTokens = 256;
+
 Delimiter delimiter_of(char c) {
   switch (c) {
     case '(':
@@ -48,7 +64,7 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
   // template writes is this one with its kind and text set.
   constexpr std::size_t kMaxDepth = 16;
   Token proto;
-  proto.span = proto.span_open = proto.span_close = span;
+  proto.span = span;
   Delimiter open[kMaxDepth];
   std::size_t depth = 0;
   std::size_t most = tmpl.tokens();
@@ -89,7 +105,15 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
       }
     }
     if (arg) {
-      arg->append_to(out);
+      TokenStream* owned = arg->owned();
+      if (owned && owned->size() >= kAdoptTokens && out.size() * 8 <= owned->size() &&
+          !names(i, end, arg->name)) {
+        TokenStream head = std::move(out);
+        out = std::move(*owned);
+        out.prepend(head.data(), head.size(), tmpl.tokens());
+      } else {
+        arg->append_to(out);
+      }
       continue;
     }
     if (c == '\'' && n > 1) {  // lifetime

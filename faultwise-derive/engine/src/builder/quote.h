@@ -20,10 +20,15 @@ namespace fw {
 // A named argument. It only points at what the caller passes, a stream or
 // one token, so it costs nothing to build and to drop: it lives no longer
 // than the call to `quote` it is written in, as its temporaries do. Where
-// the template names it, its tokens are copied.
+// the template names it, its tokens are copied; a large temporary stream
+// (a moved one: no one reads it after the call) named once may instead
+// become the output's array, with the tokens written before it moved in
+// front, so that a long list of arms is not copied into a fresh array at
+// every template that wraps it.
 class QuoteArg {
  public:
   QuoteArg(std::string_view n, const TokenStream& ts) : name(n), stream_(&ts) {}
+  QuoteArg(std::string_view n, TokenStream&& ts) : name(n), stream_(&ts), owned_(&ts) {}
   QuoteArg(std::string_view n, const Token& t) : name(n), token_(&t) {}
   QuoteArg(const QuoteArg&) = delete;
   QuoteArg& operator=(const QuoteArg&) = delete;
@@ -37,9 +42,11 @@ class QuoteArg {
       out.push_back(*token_);
   }
   std::size_t size() const { return stream_ ? stream_->size() : 1; }
+  TokenStream* owned() const { return owned_; }
 
  private:
   const TokenStream* stream_ = nullptr;
+  TokenStream* owned_ = nullptr;
   const Token* token_ = nullptr;
 };
 

@@ -81,10 +81,24 @@ Box<Buffer> Buffer::from_stream(const TokenStream& ts) {
           case Token::Kind::Close: break;
         }
       },
-      [&](const Token& g) { buf->push_open(g.delimiter, g.span, g.span_open, g.span_close); },
+      [&](const Token& g) { buf->push_open(g.delimiter, g.span, g.span, g.span); },
       [&](const Token&) { buf->push_close(); });
   buf->finish();
   return buf;
+}
+
+void Buffer::push_range(const Buffer& from, std::uint32_t begin, std::uint32_t end) {
+  for (std::uint32_t i = begin; i < end && i < from.size(); ++i) {
+    const Entry& e = from[i];
+    switch (e.kind) {
+      case Entry::Kind::Ident: push_ident(e.text, e.raw, e.span); break;
+      case Entry::Kind::Punct: push_punct(e.text[0], e.spacing, e.span); break;
+      case Entry::Kind::Literal: push_literal(e.text, e.span); break;
+      case Entry::Kind::Open: push_open(e.delimiter, e.span, e.span_open, e.span_close); break;
+      case Entry::Kind::Close: push_close(); break;
+      case Entry::Kind::End: break;
+    }
+  }
 }
 
 void Buffer::append(TokenStream& out, std::uint32_t begin, std::uint32_t end) const {
@@ -123,8 +137,6 @@ void Buffer::append(TokenStream& out, std::uint32_t begin, std::uint32_t end) co
       case Entry::Kind::Close:
         t.kind = e.kind == Entry::Kind::Open ? Token::Kind::Open : Token::Kind::Close;
         t.delimiter = e.delimiter;
-        t.span_open = e.span_open;
-        t.span_close = e.span_close;
         break;
       case Entry::Kind::End: continue;
     }
@@ -140,10 +152,7 @@ void Buffer::append(TokenStream& out, std::uint32_t begin, std::uint32_t end) co
       --closed;
       continue;
     }
-    Token t = Token::close(e.delimiter, e.span);
-    t.span_open = e.span_open;
-    t.span_close = e.span_close;
-    out.push_back(t);
+    out.push_back(Token::close(e.delimiter, e.span));
     --depth;
   }
 }

@@ -49,8 +49,11 @@ class Buffer {
   void push_literal(std::string_view source, Span span);
   void push_open(Delimiter d, Span whole, Span open, Span close);
   void push_close();
+  // Copies the entries [begin, end) of `from`, delimiter spans included.
+  void push_range(const Buffer& from, std::uint32_t begin, std::uint32_t end);
   bool finish();
 
+  // A buffer of `ts`, each group's delimiters at the group's span.
   static Box<Buffer> from_stream(const TokenStream& ts);
 
   const Entry& operator[](std::uint32_t i) const { return entries_[i]; }

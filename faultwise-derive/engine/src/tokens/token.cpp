@@ -6,6 +6,7 @@
 namespace fw {
 
 static_assert(std::is_trivially_copyable_v<Token>, "streams copy tokens with memcpy");
+static_assert(sizeof(Token) <= 32, "a token is copied wherever a stream is");
 
 }  // namespace fw
 
@@ -29,11 +30,6 @@ thread_local TextArena* current_arena = nullptr;
 }  // namespace fw::token_detail
 
 namespace fw {
-
-struct TextArena::Chunk {
-  Chunk* next;
-  // The text follows.
-};
 
 TextArena::TextArena() : previous_(token_detail::current_arena), current_(true) {
   token_detail::current_arena = this;
@@ -142,6 +138,24 @@ void TokenStream::append(const Token* first, std::size_t n) {
   size_ += static_cast<std::uint32_t>(n);
 }
 
+void TokenStream::prepend(const Token* first, std::size_t n, std::size_t more) {
+  const std::size_t need = size_ + n + more;
+  if (need > UINT32_MAX) throw std::bad_alloc();
+  if (need > cap_) {
+    const std::size_t cap = need > 2 * std::size_t{cap_} ? need : 2 * std::size_t{cap_};
+    Token* fresh = static_cast<Token*>(::operator new(cap * sizeof(Token)));
+    if (n) std::memcpy(static_cast<void*>(fresh), first, n * sizeof(Token));
+    if (size_) std::memcpy(static_cast<void*>(fresh + n), data_, size_ * sizeof(Token));
+    ::operator delete(data_);
+    data_ = fresh;
+    cap_ = static_cast<std::uint32_t>(cap);
+  } else if (n) {
+    std::memmove(static_cast<void*>(data_ + n), data_, size_ * sizeof(Token));
+    std::memcpy(static_cast<void*>(data_), first, n * sizeof(Token));
+  }
+  size_ += static_cast<std::uint32_t>(n);
+}
+
 std::size_t TokenStream::skip(std::size_t i) const {
   if (data_[i].kind != Token::Kind::Open) return i + 1;
   std::size_t depth = 0;
@@ -152,6 +166,17 @@ std::size_t TokenStream::skip(std::size_t i) const {
       return j + 1;
   }
   return size_;
+}
+
+void extend(TokenStream& a, TokenStream&& b) {
+  if (a.empty()) {
+    a = std::move(b);
+  } else if (b.size() >= 256 && a.size() * 8 <= b.size()) {
+    b.prepend(a.data(), a.size(), 0);
+    a = std::move(b);
+  } else {
+    a.append(b.data(), b.size());
+  }
 }
 
 TokenStream group(Delimiter d, const TokenStream& contents, Span span) {
@@ -214,7 +239,7 @@ Token Token::unsuffixed(std::uint64_t value, Span span) {
 
 Token Token::open(Delimiter d, Span span) {
   Token t;
-  t.span = t.span_open = t.span_close = span;
+  t.span = span;
   t.kind = Kind::Open;
   t.delimiter = d;
   return t;

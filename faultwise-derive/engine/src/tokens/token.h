@@ -79,7 +79,9 @@ class TextArena {
   static const char* copy(std::string_view s);
 
  private:
-  struct Chunk;
+  struct Chunk {
+    Chunk* next;  // the text follows
+  };
   struct Unlisted {};  // the thread's own arena, never made current
   explicit TextArena(Unlisted) : previous_(nullptr), current_(false) {}
   const char* store(std::string_view s);
@@ -106,8 +108,7 @@ struct Token {
   // Ident: its text without `r#`; Punct: one character; Literal: source
   // text (Source), the unescaped value (StringValue) or decimal digits.
   Text text;
-  Span span;                   // Open and Close: the span of the whole group
-  Span span_open, span_close;  // Open and Close (input side): the delimiters'
+  Span span;  // Open and Close: the span of the whole group
   Kind kind = Kind::Ident;
   bool raw = false;                       // Ident only
   Spacing spacing = Spacing::Alone;       // Punct only
@@ -171,6 +172,10 @@ class TokenStream {
   }
   // Appends `n` tokens, which may lie in this stream.
   void append(const Token* first, std::size_t n);
+  // Inserts `n` tokens of another stream in front, with room for `more`
+  // after: moves this stream's tokens once within its array when it has
+  // the room, else into a fresh one.
+  void prepend(const Token* first, std::size_t n, std::size_t more);
 
   // The index just past the tree that starts at `i` (its Close for a group).
   std::size_t skip(std::size_t i) const;
@@ -203,6 +208,9 @@ void walk(const TokenStream& ts, Leaf&& leaf, Open&& open, Close&& close) {
 // Appends `b` to `a`, growing `a` geometrically, so that a generator
 // appending one arm per variant stays linear in the number of variants.
 inline void extend(TokenStream& a, const TokenStream& b) { a.append(b.data(), b.size()); }
+// The same for a stream no one reads after: an empty `a` takes it over, and
+// a much longer one takes `a` in front of it, within its own array.
+void extend(TokenStream& a, TokenStream&& b);
 
 // Canonical text: tokens separated by single blanks, a joint punctuation
 // glued to the punctuation (or lifetime name) after it, groups written with
