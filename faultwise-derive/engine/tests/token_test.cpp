@@ -156,6 +156,26 @@ TEST(Buffer, RebuildsRangesAndSpansGroupsWhole) {
   EXPECT_EQ(Range{}.first_span(), Span::call_site());
 }
 
+TEST(Buffer, ARangeThatCutsAGroupStillYieldsBalancedTokens) {
+  // x ( a ( b ) ) y
+  Buffer buf;
+  buf.push_ident("x", false, Span::of(1));
+  buf.push_open(Delimiter::Parenthesis, Span::of(2), Span::of(2), Span::of(2));
+  buf.push_ident("a", false, Span::of(3));
+  buf.push_open(Delimiter::Bracket, Span::of(4), Span::of(4), Span::of(4));
+  buf.push_ident("b", false, Span::of(5));
+  buf.push_close();
+  buf.push_close();
+  buf.push_ident("y", false, Span::of(6));
+  ASSERT_TRUE(buf.finish());
+  EXPECT_EQ(to_text(buf.stream(0, 5)), "x ( a [ b ] )");  // open groups are closed
+  EXPECT_EQ(to_text(buf.stream(4, 8)), "b y");             // stray closes are dropped
+  TokenStream cut = buf.stream(0, 4);
+  ASSERT_EQ(cut.back().kind, Token::Kind::Close);
+  EXPECT_EQ(cut.back().span, Span::of(2));  // at the group's span
+  EXPECT_EQ(cut.skip(1), cut.size());
+}
+
 TEST(Buffer, DeepNestingIsStoredAndPrintedWithoutRecursion) {
   constexpr int kDepth = 100000;
   Buffer buf;
