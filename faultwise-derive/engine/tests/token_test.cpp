@@ -169,7 +169,7 @@ TEST(Buffer, ARangeThatCutsAGroupStillYieldsBalancedTokens) {
   buf.push_ident("y", false, Span::of(6));
   ASSERT_TRUE(buf.finish());
   EXPECT_EQ(to_text(buf.stream(0, 5)), "x ( a [ b ] )");  // open groups are closed
-  EXPECT_EQ(to_text(buf.stream(4, 8)), "b y");             // stray closes are dropped
+  EXPECT_EQ(to_text(buf.stream(4, 8)), "b y");            // stray closes are dropped
   TokenStream cut = buf.stream(0, 4);
   ASSERT_EQ(cut.back().kind, Token::Kind::Close);
   EXPECT_EQ(cut.back().span, Span::of(2));  // at the group's span
