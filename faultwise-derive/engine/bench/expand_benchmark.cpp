@@ -41,6 +41,7 @@ void run(benchmark::State& state, const char* source) {
     return;
   }
   for (auto _ : state) {
+    fw::TextArena arena;  // one per expansion, as the C entry makes it
     fw::TokenStream out = fw::derive_error(*lexed.buffer);
     benchmark::DoNotOptimize(out.data());
   }

@@ -99,7 +99,7 @@ TEST(ParseTokenExpr, RewrittenTokensTakeTheLiteralsSpan) {
   for (int i = 3; i <= 5; ++i)
     EXPECT_EQ(r.p.at(args[i].span), i == 3 ? "1:20~call-site" : "1:20") << i;  // `1.2`
   EXPECT_EQ(args[4].spacing, Spacing::Alone);
-  EXPECT_EQ(args[5].lit_form, TokenTree::LitForm::Unsuffixed);
+  EXPECT_EQ(args[5].lit_form, Token::LitForm::Unsuffixed);
   // A rewritten group keeps the span of the group as written.
   EXPECT_EQ(r.p.at(args[8].span), "1:26");
   EXPECT_EQ(args[8].delimiter, Delimiter::Parenthesis);
@@ -119,7 +119,7 @@ TEST(ParseTokenExpr, InvisibleGroupIsPassedThroughAndEndsTheExpressionStart) {
   ParseStream ps = ParseStream::top(buf);
   Result<TokenStream> r = parse_token_expr(ps, false);
   ASSERT_TRUE(r.ok());
-  ASSERT_EQ(r.value().size(), 4u);
+  ASSERT_EQ(r.value().size(), 7u);  // the group is its Open, two tokens and its Close
   EXPECT_EQ(r.value()[1].delimiter, Delimiter::None);
   EXPECT_EQ(to_text(r.value()), ", . 0 . x");
 }
@@ -290,7 +290,7 @@ TEST(Trait, RendersAsCorePathInDeclarationOrder) {
     EXPECT_STREQ(trait_name(t), names[i]);
     TokenStream ts = trait_tokens(t);
     EXPECT_EQ(to_text(ts), std::string(":: core :: fmt :: ") + names[i]);
-    for (const TokenTree& tt : ts) EXPECT_EQ(tt.span, Span::call_site());
+    for (const Token& tt : ts) EXPECT_EQ(tt.span, Span::call_site());
   }
   std::set<std::pair<std::uint32_t, Trait>> traits{{0, Trait::Display},
                                                    {0, Trait::Debug},
@@ -311,11 +311,8 @@ Display display(const char* value, bool needs_formatting, TokenStream args = {})
   return d;
 }
 
-void visit(const TokenStream& ts, const std::function<void(const TokenTree&)>& f) {
-  for (const TokenTree& t : ts) {
-    f(t);
-    if (t.kind == TokenTree::Kind::Group) visit(t.stream, f);
-  }
+void visit(const TokenStream& ts, const std::function<void(const Token&)>& f) {
+  for (const Token& t : ts) f(t);
 }
 
 TEST(DisplayRender, Forms) {
@@ -351,23 +348,26 @@ TEST(DisplayRender, Forms) {
 TEST(DisplayRender, Spans) {
   const Span cs = Span::call_site();
   Display d = display("{__display_x}", true,
-                      TokenStream{TokenTree::punct(',', Spacing::Alone, Span::of(60)),
-                                  TokenTree::ident("y", Span::of(61))});
+                      TokenStream{Token::punct(',', Spacing::Alone, Span::of(60)),
+                                  Token::ident("y", Span::of(61))});
   d.warn_recursion = true;
   d.bindings.push_back(
-      {Ident{"__display_x", false, Span::of(50)}, {TokenTree::ident("x", Span::of(70))}});
+      {Ident{"__display_x", false, Span::of(50)}, {Token::ident("x", Span::of(70))}});
   TokenStream out = d.to_tokens();
   ASSERT_GE(out.size(), 6u);
 
-  // The recursion item: `# [..] fn _fmt ( ) { .. }`, every token at the literal.
-  TokenStream item(out.begin(), out.begin() + 6);
-  visit(item, [&](const TokenTree& t) { EXPECT_EQ(t.span, Span::of(50)) << to_text(t); });
+  // The recursion item: `# [..] fn _fmt ( ) { .. }`, six trees, every token
+  // at the literal.
+  std::size_t item_end = 0;
+  for (int tree = 0; tree < 6; ++tree) item_end = out.skip(item_end);
+  TokenStream item(out.begin(), out.begin() + item_end);
+  visit(item, [&](const Token& t) { EXPECT_EQ(t.span, Span::of(50)) << to_text(t); });
 
   // The rest: template tokens at the call site, interpolated ones keep theirs.
-  TokenStream rest(out.begin() + 6, out.end());
-  visit(rest, [&](const TokenTree& t) {
+  TokenStream rest(out.begin() + item_end, out.end());
+  visit(rest, [&](const Token& t) {
     Span expected = cs;
-    if (t.kind == TokenTree::Kind::Literal) expected = Span::of(50);
+    if (t.kind == Token::Kind::Literal) expected = Span::of(50);
     if (t.is_ident("x")) expected = Span::of(70);
     if (t.is_ident("y")) expected = Span::of(61);
     if (t.is_ident("__display_x")) expected = Span::of(50);

@@ -102,9 +102,9 @@ TEST(ExpandHelpers, FromInitializer) {
   TokenStream init = from_initializer(tuple.fields()[0], &tuple.fields()[1], source);
   EXPECT_EQ(to_text(init),
             "{ 0 : :: core :: option :: Option :: Some ( source ) , 1 : :: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , }");
-  ASSERT_EQ(init.size(), 1u);
-  ASSERT_GE(init[0].stream.size(), 3u);
-  EXPECT_EQ(init[0].stream[0].lit_form, TokenTree::LitForm::Unsuffixed);
+  ASSERT_EQ(init.skip(0), init.size());  // one group
+  ASSERT_GE(init.size(), 5u);
+  EXPECT_EQ(init[1].lit_form, Token::LitForm::Unsuffixed);
 
   StructFields named("struct S { #[from] cause: E }");
   ASSERT_EQ(named.fields().size(), 1u);

@@ -317,17 +317,17 @@ struct FlatToken {
 };
 
 void flatten_into(const TokenStream& ts, std::vector<FlatToken>& out) {
-  for (const TokenTree& t : ts) {
-    if (t.kind != TokenTree::Kind::Group) {
-      out.push_back({to_text(TokenStream{t}), t.span});
-      continue;
-    }
-    static const char* kOpen[] = {"(", "{", "[", ""};
-    static const char* kClose[] = {")", "}", "]", ""};
+  static const char* kOpen[] = {"(", "{", "[", ""};
+  static const char* kClose[] = {")", "}", "]", ""};
+  for (const Token& t : ts) {
     const auto d = static_cast<int>(t.delimiter);
-    if (t.delimiter != Delimiter::None) out.push_back({kOpen[d], t.span});
-    flatten_into(t.stream, out);
-    if (t.delimiter != Delimiter::None) out.push_back({kClose[d], t.span});
+    if (t.kind == Token::Kind::Open) {
+      if (t.delimiter != Delimiter::None) out.push_back({kOpen[d], t.span});
+    } else if (t.kind == Token::Kind::Close) {
+      if (t.delimiter != Delimiter::None) out.push_back({kClose[d], t.span});
+    } else {
+      out.push_back({to_text(TokenStream{t}), t.span});
+    }
   }
 }
 

@@ -34,7 +34,9 @@ TEST(Fallback, UnionIsRefusedWithMinimalImpls) {
   EXPECT_EQ(p.at(out[0].span), "1:1~call-site");
   EXPECT_EQ(p.at(out[7].span), "1:36~call-site");  // the brace group, as one tree
   // The item's name keeps its location but resolves at the call site.
-  const TokenTree& name = out[out.size() - 2];  // `... Display for U { ... }`
+  std::size_t last_tree = 0;
+  for (std::size_t i = 0; i < out.size(); i = out.skip(i)) last_tree = i;
+  const Token& name = out[last_tree - 1];  // `... Display for U { ... }`
   ASSERT_TRUE(name.is_ident("U"));
   EXPECT_EQ(name.span, p.item->ident.span.resolved_at(Span::call_site()));
 }

@@ -338,10 +338,12 @@ TEST(ExplicitNamedArgs, Readings) {
 
 TEST(Between, WalksIntoInvisibleGroupsOnly) {
   Span s = Span::call_site();
-  auto ident = [&](const char* t) { return TokenTree::ident(t, s); };
+  auto ident = [&](const char* t) { return Token::ident(t, s); };
   // a ⟦b c⟧ d, and a ( b c ) d: the end sits at `c`.
   for (Delimiter d : {Delimiter::None, Delimiter::Parenthesis}) {
-    TokenStream ts{ident("a"), TokenTree::group(d, {ident("b"), ident("c")}, s), ident("d")};
+    TokenStream ts{ident("a")};
+    extend(ts, group(d, {ident("b"), ident("c")}, s));
+    ts.push_back(ident("d"));
     Box<Buffer> buf = Buffer::from_stream(ts);
     ParseStream begin = ParseStream::top(*buf);
     ParseStream end(*buf, 3, buf->end(), s);  // entries: a, open, b, c, close, d

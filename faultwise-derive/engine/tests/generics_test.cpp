@@ -78,12 +78,12 @@ TEST(InferredBounds, FindsEachTypeAgainAmongMany) {
   const std::vector<std::string> names = {"M", "C", "X", "A", "Q", "B", "Z", "K"};
   std::string want = "where";
   for (const std::string& n : names) {
-    TokenStream ty{TokenTree::ident(n, Span::call_site())};
+    TokenStream ty{Token::ident(n, Span::call_site())};
     b.insert(ty, tokens("One"));
     want += (want == "where" ? " " : " , ") + n + " : One + Two";
   }
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    TokenStream ty{TokenTree::ident(*it, Span::call_site())};
+    TokenStream ty{Token::ident(*it, Span::call_site())};
     b.insert(ty, tokens("Two"));
     b.insert(ty, tokens("One"));
   }

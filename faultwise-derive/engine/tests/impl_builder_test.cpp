@@ -30,8 +30,9 @@ TEST(ImplBuilder, HeaderKeepsTheItemsGenericsAndSpans) {
   EXPECT_EQ(to_text(block),
             "# [ automatically_derived ] impl < 'a , T : Clone > Tr for S < 'a , T > where T : Copy { BODY }");
   // The template's words at `at`, the item's name at the user's name.
-  for (const TokenTree& t : block) {
-    if (t.is_ident("impl") || t.is_ident("for") || t.kind == TokenTree::Kind::Group) {
+  for (const Token& t : block) {
+    if (t.is_ident("impl") || t.is_ident("for") || t.kind == Token::Kind::Open ||
+        t.kind == Token::Kind::Close) {
       EXPECT_EQ(t.span, at) << to_text({t});
     }
     if (t.is_ident("S")) {

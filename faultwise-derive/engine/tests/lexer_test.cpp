@@ -196,7 +196,7 @@ TEST(Lexer, Spans) {
   EXPECT_EQ(b[11].span, b[10].span);
 
   TokenStream ts = r.buffer->stream(0, r.buffer->end());
-  EXPECT_EQ(to_text_with_spans(TokenStream(ts.begin(), ts.begin() + 3),
+  EXPECT_EQ(to_text_with_spans(TokenStream(ts.begin(), ts.begin() + ts.skip(2)),
                                [&](Span s) { return map.describe(s); }),
             "struct@1:1 S@1:8 { a@2:5 :@2:6 'x'@2:8 ,@2:11 }@1:10");
 

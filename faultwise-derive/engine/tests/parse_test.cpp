@@ -218,25 +218,22 @@ TEST(ParseDeriveInput, InvisibleGroups) {
     EXPECT_TRUE(r.ok());
     return r.buffer->stream(0, r.buffer->end());
   };
-  auto invisible = [](TokenStream ts) {
-    return TokenTree::group(Delimiter::None, std::move(ts), Span::call_site());
-  };
+  auto invisible = [](TokenStream ts) { return group(Delimiter::None, ts, Span::call_site()); };
   // #[<error("x")>] <pub> struct S { <> a: <Vec<u8>>, <pub(crate)> b: u8 }
   TokenStream item;
   TokenStream hash = piece("#");
   item.push_back(hash[0]);
-  item.push_back(
-      TokenTree::group(Delimiter::Bracket, {invisible(piece("error(\"x\")"))}, Span::call_site()));
-  item.push_back(invisible(piece("pub")));
+  extend(item, group(Delimiter::Bracket, invisible(piece("error(\"x\")")), Span::call_site()));
+  extend(item, invisible(piece("pub")));
   extend(item, piece("struct S"));
   TokenStream body;
-  body.push_back(invisible({}));
+  extend(body, invisible({}));
   extend(body, piece("a:"));
-  body.push_back(invisible(piece("Vec<u8>")));
+  extend(body, invisible(piece("Vec<u8>")));
   extend(body, piece(","));
-  body.push_back(invisible(piece("pub(crate)")));
+  extend(body, invisible(piece("pub(crate)")));
   extend(body, piece("b: u8"));
-  item.push_back(TokenTree::group(Delimiter::Brace, std::move(body), Span::call_site()));
+  extend(item, group(Delimiter::Brace, body, Span::call_site()));
 
   Box<Buffer> buf = Buffer::from_stream(item);
   Result<DeriveInput> r = parse_derive_input(*buf);

@@ -152,20 +152,20 @@ TEST(MemberUnraw, DisplaySpanAndTokens) {
   MemberUnraw one = MemberUnraw::unnamed(1, Span::of(4));
   EXPECT_EQ(one.display(), "1");
   EXPECT_EQ(one.span(), Span::of(4));
-  TokenTree lit = one.to_token();
-  EXPECT_EQ(lit.kind, TokenTree::Kind::Literal);
-  EXPECT_EQ(lit.lit_form, TokenTree::LitForm::Unsuffixed);
+  Token lit = one.to_token();
+  EXPECT_EQ(lit.kind, Token::Kind::Literal);
+  EXPECT_EQ(lit.lit_form, Token::LitForm::Unsuffixed);
   EXPECT_EQ(to_text(lit), "1");
   EXPECT_EQ(lit.span, Span::of(4));
 
   MemberUnraw m = MemberUnraw::named(ident("r#match"));
   EXPECT_EQ(m.display(), "match");
   EXPECT_EQ(m.span(), kWritten);
-  TokenTree t = m.to_token();
+  Token t = m.to_token();
   EXPECT_EQ(to_text(t), "r#match");
   EXPECT_EQ(t.span, Span::call_site());
 
-  TokenTree v = MemberUnraw::named(ident("r#value")).to_token();
+  Token v = MemberUnraw::named(ident("r#value")).to_token();
   EXPECT_EQ(to_text(v), "r#value");
   EXPECT_EQ(v.span, kWritten);
 }

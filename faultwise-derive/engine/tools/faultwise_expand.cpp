@@ -91,7 +91,7 @@ std::optional<Item> find_item(const Buffer& b, std::uint32_t i) {
 class LineLayout {
  public:
   std::string run(const fw::TokenStream& ts) {
-    block(ts, 0);
+    block(ts, 0, ts.size(), 0);
     return out_;
   }
 
@@ -99,13 +99,15 @@ class LineLayout {
   static constexpr std::size_t kInlineBlock = 60;
   std::string out_;
 
-  static bool is_block(const fw::TokenTree& t) {
-    if (t.kind != fw::TokenTree::Kind::Group || t.delimiter != Delimiter::Brace) return false;
-    for (const fw::TokenTree& inner : t.stream) {
-      if (inner.kind == fw::TokenTree::Kind::Group && inner.delimiter == Delimiter::Brace)
-        return true;
+  // Whether the tree at `i` (ending before `end`) is a brace group laid out
+  // over lines: one holding a brace group, or too long for one line.
+  static bool is_block(const fw::TokenStream& ts, std::size_t i, std::size_t end) {
+    const fw::Token& t = ts[i];
+    if (t.kind != fw::Token::Kind::Open || t.delimiter != Delimiter::Brace) return false;
+    for (std::size_t k = i + 1; k + 1 < end; k = ts.skip(k)) {
+      if (ts[k].kind == fw::Token::Kind::Open && ts[k].delimiter == Delimiter::Brace) return true;
     }
-    return fw::to_text(t).size() > kInlineBlock;
+    return fw::to_text(fw::TokenStream(&ts[i], &ts[0] + end)).size() > kInlineBlock;
   }
 
   void newline(int indent) {
@@ -113,45 +115,51 @@ class LineLayout {
     out_.append(static_cast<std::size_t>(indent) * 4, ' ');
   }
 
-  // Whether a line ends after the tree at `i`: after `;` and `,` inside a
-  // block, and after a brace group unless punctuation continues the
-  // expression (`{ .. } =>`, `} = self`); an attribute starts a line.
-  static bool ends_line(const fw::TokenStream& ts, std::size_t i, int indent) {
-    const fw::TokenTree& t = ts[i];
-    if (t.kind == fw::TokenTree::Kind::Punct)
+  // Whether a line ends after the tree at `i` (ending before `end`, the
+  // next tree's start): after `;` and `,` inside a block, and after a brace
+  // group unless punctuation continues the expression (`{ .. } =>`,
+  // `} = self`); an attribute starts a line.
+  static bool ends_line(const fw::TokenStream& ts, std::size_t i, std::size_t end, int indent) {
+    const fw::Token& t = ts[i];
+    if (t.kind == fw::Token::Kind::Punct)
       return indent > 0 && t.spacing == fw::Spacing::Alone && (t.is_punct(';') || t.is_punct(','));
-    if (t.kind != fw::TokenTree::Kind::Group || t.delimiter != Delimiter::Brace) return false;
-    const fw::TokenTree& next = ts[i + 1];
-    return next.kind != fw::TokenTree::Kind::Punct || next.is_punct('#');
+    if (t.kind != fw::Token::Kind::Open || t.delimiter != Delimiter::Brace) return false;
+    if (end >= ts.size()) return true;
+    const fw::Token& next = ts[end];
+    return next.kind != fw::Token::Kind::Punct || next.is_punct('#');
   }
 
-  // The trees of one block; the first line starts where the text stands.
-  void block(const fw::TokenStream& ts, int indent) {
-    for (std::size_t i = 0; i < ts.size(); ++i) {
-      const fw::TokenTree& t = ts[i];
-      if (i > 0) {
-        const fw::TokenTree& prev = ts[i - 1];
-        if (ends_line(ts, i - 1, indent)) {
+  // The trees of one block, [begin, end) of `ts`; the first line starts
+  // where the text stands.
+  void block(const fw::TokenStream& ts, std::size_t begin, std::size_t end, int indent) {
+    std::size_t prev = end;
+    for (std::size_t i = begin; i < end;) {
+      const std::size_t next = ts.skip(i);
+      const fw::Token& t = ts[i];
+      if (prev != end) {
+        if (ends_line(ts, prev, i, indent)) {
           newline(indent);
         } else {
           // The printer's rule: a joint punctuation glues to the
           // punctuation, or (a lifetime's quote) the name, after it.
-          bool glue = prev.kind == fw::TokenTree::Kind::Punct &&
-                      prev.spacing == fw::Spacing::Joint &&
-                      (t.kind == fw::TokenTree::Kind::Punct ||
-                       (prev.is_punct('\'') && t.kind == fw::TokenTree::Kind::Ident));
+          const fw::Token& p = ts[prev];
+          bool glue = p.kind == fw::Token::Kind::Punct && p.spacing == fw::Spacing::Joint &&
+                      (t.kind == fw::Token::Kind::Punct ||
+                       (p.is_punct('\'') && t.kind == fw::Token::Kind::Ident));
           if (!glue) out_ += ' ';
         }
       }
-      if (is_block(t)) {
+      if (is_block(ts, i, next)) {
         out_ += '{';
         newline(indent + 1);
-        block(t.stream, indent + 1);
+        block(ts, i + 1, next - 1, indent + 1);
         newline(indent);
         out_ += '}';
       } else {
-        out_ += fw::to_text(t);
+        out_ += fw::to_text(fw::TokenStream(&ts[i], &ts[0] + next));
       }
+      prev = i;
+      i = next;
     }
   }
 };
@@ -237,19 +245,21 @@ int run(int argc, char** argv) {
     }
     std::uint32_t start = i;
     bool found = false;
-    fw::TokenStream item;
+    fw::TextArena arena;  // the text of this item's tokens, as the C entry keeps it
+    Buffer item;
     for (std::uint32_t end; (end = attribute_end(b, i)) != 0; i = end) {
       // The compiler removes the derive attribute before calling the derive.
       if (!found && derives_error(b, i))
         found = true;
       else
-        fw::extend(item, b.stream(i, end));
+        item.push_range(b, i, end);
     }
     if (!found) continue;
     std::optional<Item> it = find_item(b, i);
     if (!it) continue;
-    fw::extend(item, b.stream(i, it->end));
-    fw::TokenStream out = fw::derive_error(*Buffer::from_stream(item), options);
+    item.push_range(b, i, it->end);
+    item.finish();
+    fw::TokenStream out = fw::derive_error(item, options);
     std::cout << (first ? "" : "\n") << "// " << (b[it->name].raw ? "r#" : "") << b[it->name].text
               << " (" << map.describe(b[start].span) << ")\n"
               << (spans   ? fw::to_text_with_spans(out, describe)

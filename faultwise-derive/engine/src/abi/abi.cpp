@@ -127,39 +127,31 @@ struct Writer {
   }
 
   void write(const TokenStream& root) {
-    walk(
-        root,
-        [&](const TokenTree& t) {
-          switch (t.kind) {
-            case TokenTree::Kind::Ident: add(FW_IDENT, t.raw ? 1 : 0, t.text, t.span); break;
-            case TokenTree::Kind::Punct:
-              add(FW_PUNCT, t.spacing == Spacing::Joint ? 1 : 0, t.text, t.span);
-              break;
-            case TokenTree::Kind::Literal: {
-              uint8_t kind = t.lit_form == TokenTree::LitForm::StringValue  ? FW_STRING_VALUE
-                             : t.lit_form == TokenTree::LitForm::Unsuffixed ? FW_UNSUFFIXED
-                                                                            : FW_LITERAL;
-              add(kind, 0, t.text, t.span);
-              break;
-            }
-            case TokenTree::Kind::Group: break;
-          }
-        },
-        [&](const TokenTree& g) { add(FW_OPEN, from_delimiter(g.delimiter), "", g.span); },
-        [&](const TokenTree& g) { add(FW_CLOSE, from_delimiter(g.delimiter), "", g.span); });
+    for (const Token& t : root) {
+      switch (t.kind) {
+        case Token::Kind::Open: add(FW_OPEN, from_delimiter(t.delimiter), "", t.span); break;
+        case Token::Kind::Close: add(FW_CLOSE, from_delimiter(t.delimiter), "", t.span); break;
+        case Token::Kind::Ident: add(FW_IDENT, t.raw ? 1 : 0, t.text, t.span); break;
+        case Token::Kind::Punct:
+          add(FW_PUNCT, t.spacing == Spacing::Joint ? 1 : 0, t.text, t.span);
+          break;
+        case Token::Kind::Literal: {
+          uint8_t kind = t.lit_form == Token::LitForm::StringValue  ? FW_STRING_VALUE
+                         : t.lit_form == Token::LitForm::Unsuffixed ? FW_UNSUFFIXED
+                                                                    : FW_LITERAL;
+          add(kind, 0, t.text, t.span);
+          break;
+        }
+      }
+    }
   }
 };
 
-// How many records and text bytes `root` flattens to.
-void measure(const TokenStream& root, std::size_t& count, std::size_t& text_len) {
-  count = text_len = 0;
-  walk(
-      root,
-      [&](const TokenTree& t) {
-        ++count;
-        text_len += t.text.size();
-      },
-      [&](const TokenTree&) { ++count; }, [&](const TokenTree&) { ++count; });
+// How many text bytes `root` flattens to.
+std::size_t text_bytes(const TokenStream& root) {
+  std::size_t n = 0;
+  for (const Token& t : root) n += t.text.size();
+  return n;
 }
 
 char* copy_c_string(std::string_view s) {
@@ -192,14 +184,16 @@ extern "C" int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_c
   if (options.flags & ~fw::abi_detail::kKnownOptions)
     return fw::abi_detail::fail(out, "unknown option flags from the bridge");
   try {
+    // The text of every token made below lives until the output is written.
+    fw::TextArena arena;
     fw::Buffer buf;
     std::string problem = fw::abi_detail::read_input(tokens, token_count, text, text_len, buf);
     if (!problem.empty())
       return fw::abi_detail::fail(out, "malformed input from the bridge: " + problem);
 
     const fw::TokenStream expansion = fw::derive_error(buf, fw::abi_detail::read_options(options));
-    std::size_t count = 0, text_bytes = 0;
-    fw::abi_detail::measure(expansion, count, text_bytes);
+    const std::size_t count = expansion.size();
+    const std::size_t text_bytes = fw::abi_detail::text_bytes(expansion);
     out->tokens = static_cast<fw_token*>(std::malloc(sizeof(fw_token) * (count + 1)));
     out->text = static_cast<char*>(std::malloc(text_bytes + 1));
     if (!out->tokens || !out->text) {

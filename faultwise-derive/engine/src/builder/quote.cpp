@@ -20,12 +20,28 @@ inline bool same(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
-// Makes room for `more` trees, growing geometrically: `out` may be the
+// Makes room for `more` tokens, growing geometrically: `out` may be the
 // stream a generator appends one arm per variant to.
 void reserve_more(TokenStream& out, std::size_t more) {
   const std::size_t need = out.size() + more;
   if (need > out.capacity()) out.reserve(need > 2 * out.capacity() ? need : 2 * out.capacity());
 }
+
+// Whether [p, end) of a template names `name` as a word.
+bool names(const char* p, const char* end, std::string_view name) {
+  while (p < end) {
+    while (p < end && is_blank(*p)) ++p;
+    const char* word = p;
+    while (p < end && !is_blank(*p)) ++p;
+    if (static_cast<std::size_t>(p - word) == name.size() && same(word, name.data(), name.size()))
+      return true;
+  }
+  return false;
+}
+
+// Below this many tokens an argument is copied: taking its array over
+// pays only for long lists.
+constexpr std::size_t kAdoptTokens = 256;
 
 Delimiter delimiter_of(char c) {
   switch (c) {
@@ -37,72 +53,23 @@ Delimiter delimiter_of(char c) {
   }
 }
 
-// One word of a template, read once by the first pass.
-struct Word {
-  enum Kind : std::uint8_t { Open, Close, Arg, Leaf };
-  const char* p;
-  std::uint32_t n;
-  Kind kind;
-  std::uint8_t arg;  // Arg: its index
-};
-
 }  // namespace
 }  // namespace fw::quote_detail
 
 namespace fw {
 
-void QuoteArg::append_to(TokenStream& out, bool last) const {
-  switch (kind_) {
-    case Kind::KeptStream: {
-      const TokenStream& kept = *static_cast<const TokenStream*>(p_);
-      if (&kept == &out)  // quoting a stream into itself: read it before it grows
-        extend(out, TokenStream(kept));
-      else
-        extend(out, kept);
-      return;
-    }
-    case Kind::OwnedStream: {
-      // The caller's temporary, which no one reads after the template.
-      auto& owned = *const_cast<TokenStream*>(static_cast<const TokenStream*>(p_));
-      if (last)
-        extend(out, std::move(owned));
-      else
-        extend(out, owned);
-      return;
-    }
-    case Kind::KeptTree: out.push_back(*static_cast<const TokenTree*>(p_)); return;
-    case Kind::OwnedTree: {
-      auto& owned = *const_cast<TokenTree*>(static_cast<const TokenTree*>(p_));
-      if (last)
-        out.push_back(std::move(owned));
-      else
-        out.push_back(owned);
-      return;
-    }
-  }
-}
-
 void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_list<QuoteArg> args) {
   using namespace quote_detail;
-  // The first pass splits the template into words and classifies them,
-  // counts how often the template names each argument, so that an owned
-  // argument is moved at its last use and copied before, and how many
-  // trees each group (slot 0: the top level) receives, so that every
-  // stream is allocated once.
-  constexpr std::size_t kMaxArgs = 16, kMaxGroups = 64, kMaxDepth = 16, kMaxWords = 256;
-  if (args.size() > kMaxArgs) internal_error("template with too many arguments");
-  const QuoteArg* const arg0 = args.begin();
-  const std::size_t nargs = args.size();
-  Word words[kMaxWords];
-  std::size_t nwords = 0;
-  // Filled as far as used: zeroing them whole would cost more than a
-  // small template's words.
-  unsigned uses[kMaxArgs];
-  for (std::size_t a = 0; a < nargs; ++a) uses[a] = 0;
-  std::size_t sizes[kMaxGroups + 1];
-  sizes[0] = 0;
-  std::size_t open[kMaxDepth + 1] = {0};
-  std::size_t depth = 0, groups = 0;
+  // One pass over the words, appending as it goes. Every token the
+  // template writes is this one with its kind and text set.
+  constexpr std::size_t kMaxDepth = 16;
+  Token proto;
+  proto.span = span;
+  Delimiter open[kMaxDepth];
+  std::size_t depth = 0;
+  std::size_t most = tmpl.tokens();
+  for (const QuoteArg& a : args) most += a.size();  // exact unless an argument is used twice
+  reserve_more(out, most);
   const std::string_view text = tmpl.text();
   const char* const end = text.data() + text.size();
   for (const char* i = text.data(); i < end;) {
@@ -110,92 +77,76 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
       ++i;
       continue;
     }
-    const char* j = i;
-    while (j < end && !is_blank(*j)) ++j;
-    if (nwords == kMaxWords) internal_error("template too large");
-    Word& w = words[nwords++];
-    w.p = i;
-    w.n = static_cast<std::uint32_t>(j - i);
-    i = j;
-    std::size_t& here = sizes[open[depth]];
-    const char c = w.p[0];
-    if (w.n == 1 && (c == '(' || c == '[' || c == '{')) {
-      w.kind = Word::Open;
-      ++here;
-      if (groups == kMaxGroups || depth == kMaxDepth) internal_error("template too large");
-      open[++depth] = ++groups;
-      sizes[groups] = 0;
+    const char* const p = i;
+    while (i < end && !is_blank(*i)) ++i;
+    const auto n = static_cast<std::uint32_t>(i - p);
+    const char c = p[0];
+    Token t = proto;
+    if (n == 1 && (c == '(' || c == '[' || c == '{')) {
+      if (depth == kMaxDepth) internal_error("template too large");
+      t.kind = Token::Kind::Open;
+      t.delimiter = open[depth++] = delimiter_of(c);
+      out.push_back(t);
       continue;
     }
-    if (w.n == 1 && (c == ')' || c == ']' || c == '}')) {
-      w.kind = Word::Close;
-      if (depth > 0) --depth;  // an unbalanced template is reported below
+    if (n == 1 && (c == ')' || c == ']' || c == '}')) {
+      if (depth == 0 || open[depth - 1] != delimiter_of(c))
+        internal_error("malformed template: a closing delimiter without its opening one");
+      t.kind = Token::Kind::Close;
+      t.delimiter = open[--depth];
+      out.push_back(t);
       continue;
     }
-    w.kind = Word::Leaf;
-    for (std::size_t a = 0; a < nargs; ++a) {
-      const std::string_view name = arg0[a].name;
-      if (name.size() == w.n && same(name.data(), w.p, w.n)) {
-        w.kind = Word::Arg;
-        w.arg = static_cast<std::uint8_t>(a);
-        ++uses[a];
-        here += arg0[a].size();
+    const QuoteArg* arg = nullptr;
+    for (const QuoteArg& a : args) {
+      if (a.name.size() == n && same(a.name.data(), p, n)) {
+        arg = &a;
         break;
       }
     }
-    if (w.kind == Word::Arg) continue;
-    if (c == '\'' && w.n > 1)
-      here += 2;  // a lifetime
-    else if (is_ident_char(c) || (w.n > 2 && c == 'r' && w.p[1] == '#'))
-      ++here;
-    else
-      here += w.n;  // punctuation, one per character
-  }
-  reserve_more(out, sizes[0]);
-
-  // Open groups are filled aside and attached when closed, so no pointer
-  // into a growing stream is ever held.
-  TokenStream inner[kMaxDepth];
-  Delimiter delims[kMaxDepth];
-  std::size_t level = 0, next_group = 0;
-  for (std::size_t k = 0; k < nwords; ++k) {
-    const Word& w = words[k];
-    TokenStream& current = level == 0 ? out : inner[level - 1];
-    switch (w.kind) {
-      case Word::Open:
-        delims[level] = delimiter_of(w.p[0]);
-        inner[level].reserve(sizes[++next_group]);
-        ++level;
-        continue;
-      case Word::Close: {
-        if (level == 0 || delims[level - 1] != delimiter_of(w.p[0]))
-          internal_error("malformed template: a closing delimiter without its opening one");
-        --level;
-        TokenStream& parent = level == 0 ? out : inner[level - 1];
-        parent.push_back(TokenTree::group(delims[level], std::move(inner[level]), span));
-        continue;
+    if (arg) {
+      TokenStream* owned = arg->owned();
+      if (owned && owned->size() >= kAdoptTokens && out.size() * 8 <= owned->size() &&
+          !names(i, end, arg->name)) {
+        TokenStream head = std::move(out);
+        out = std::move(*owned);
+        out.prepend(head.data(), head.size(), tmpl.tokens());
+      } else {
+        arg->append_to(out);
       }
-      case Word::Arg: arg0[w.arg].append_to(current, --uses[w.arg] == 0); continue;
-      case Word::Leaf: break;
+      continue;
     }
-    const char c = w.p[0];
-    if (c == '\'' && w.n > 1) {  // lifetime
-      current.push_back(TokenTree::punct('\'', Spacing::Joint, span));
-      current.push_back(TokenTree::ident(Text::fixed({w.p + 1, w.n - 1}), span));
-    } else if (w.n > 2 && c == 'r' && w.p[1] == '#') {
-      current.push_back(TokenTree::ident(Text::fixed({w.p + 2, w.n - 2}), span, true));
+    if (c == '\'' && n > 1) {  // lifetime
+      t.kind = Token::Kind::Punct;
+      t.text = Text::of_char('\'');
+      t.spacing = Spacing::Joint;
+      out.push_back(t);
+      t = proto;
+      t.kind = Token::Kind::Ident;
+      t.text = Text::fixed({p + 1, n - 1});
+    } else if (n > 2 && c == 'r' && p[1] == '#') {
+      t.kind = Token::Kind::Ident;
+      t.text = Text::fixed({p + 2, n - 2});
+      t.raw = true;
     } else if (c >= '0' && c <= '9') {
-      current.push_back(TokenTree::literal(Text::fixed({w.p, w.n}), span));
+      t.kind = Token::Kind::Literal;
+      t.text = Text::fixed({p, n});
     } else if (is_ident_char(c)) {
-      current.push_back(TokenTree::ident(Text::fixed({w.p, w.n}), span));
+      t.kind = Token::Kind::Ident;
+      t.text = Text::fixed({p, n});
     } else {
-      for (std::size_t i = 0; i < w.n; ++i) {
-        Spacing sp = i + 1 < w.n ? Spacing::Joint : Spacing::Alone;
-        current.push_back(TokenTree::punct(w.p[i], sp, span));
+      t.kind = Token::Kind::Punct;
+      for (std::uint32_t k = 0; k + 1 < n; ++k) {
+        t.text = Text::fixed({p + k, 1});
+        t.spacing = Spacing::Joint;
+        out.push_back(t);
       }
+      t.text = Text::fixed({p + n - 1, 1});
+      t.spacing = Spacing::Alone;
     }
+    out.push_back(t);
   }
-  if (level != 0) internal_error("malformed template: an opening delimiter left unclosed");
+  if (depth != 0) internal_error("malformed template: an opening delimiter left unclosed");
 }
 
 TokenStream quote(Span span, Template tmpl, std::initializer_list<QuoteArg> args) {

@@ -59,7 +59,7 @@ IndexError read_index(std::string_view text, std::uint32_t& out) {
 // resolved where the generators bind it (positional fields are bound at the
 // call site), so that a message written in another macro context still
 // finds it.
-TokenTree index_ident(std::uint32_t index, Span span) {
+Token index_ident(std::uint32_t index, Span span) {
   return positional_local(index, span.resolved_at(Span::call_site())).token();
 }
 
@@ -131,7 +131,7 @@ void FieldTraits::insert(Entry entry) {
 
 TokenStream trait_tokens(Trait t) {
   return quote(Span::call_site(), ":: core :: fmt :: NAME",
-               {{"NAME", TokenTree::ident(trait_name(t), Span::call_site())}});
+               {{"NAME", Token::ident(trait_name(t), Span::call_site())}});
 }
 
 TokenStream Display::to_tokens() const {
@@ -153,9 +153,9 @@ TokenStream Display::to_tokens() const {
   TokenStream values, locals;
   for (const auto& [local, value] : bindings) {
     extend(values, value);
-    values.push_back(TokenTree::punct(',', Spacing::Alone, cs));
+    values.push_back(Token::punct(',', Spacing::Alone, cs));
     locals.push_back(local.token());
-    locals.push_back(TokenTree::punct(',', Spacing::Alone, cs));
+    locals.push_back(Token::punct(',', Spacing::Alone, cs));
   }
   quote_into(out, cs, "match ( VALUES ) { ( LOCALS ) => WRITE }",
              {{"VALUES", std::move(values)},
@@ -255,7 +255,7 @@ Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
     const Entry& next = input.peek();
 
     if (next.kind == Entry::Kind::Open && next.delimiter == Delimiter::None) {
-      out.push_back(buf.tree(input.pos()));
+      buf.append(out, input.pos(), buf.skip(input.pos()));
       input.bump();
       begin_expr = false;
       continue;
@@ -286,8 +286,8 @@ Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
       if (is_literal_of(after, LiteralKind::Float) &&
           split_float_index(after.text, first, second)) {
         out.push_back(index_ident(first, after.span));
-        out.push_back(TokenTree::punct('.', Spacing::Alone, after.span));
-        out.push_back(TokenTree::unsuffixed(second, after.span));
+        out.push_back(Token::punct('.', Spacing::Alone, after.span));
+        out.push_back(Token::unsuffixed(second, after.span));
         input.bump_n(2);
         begin_expr = false;
         continue;
@@ -300,9 +300,9 @@ Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
       ParseStream contents = input.group_contents();
       if (contents.depth() > ParseStream::kMaxDepth) return input.too_deep();
       FW_ASSIGN(TokenStream inner, parse_token_expr(contents, true));
-      out.push_back(TokenTree::group(next.delimiter, std::move(inner), next.span));
+      extend(out, group(next.delimiter, inner, next.span));
     } else {
-      out.push_back(buf.tree(input.pos()));
+      buf.append(out, input.pos(), buf.skip(input.pos()));
     }
     input.bump();
   }

@@ -64,7 +64,7 @@ class FieldTraits {
 struct LitStr {
   std::string value;
   Span span;
-  TokenTree token() const { return TokenTree::string_lit(value, span); }
+  Token token() const { return Token::string_lit(value, span); }
 };
 
 struct Display {

@@ -16,9 +16,9 @@ namespace fw::expand_enum_detail {
 namespace {
 
 // The name that `fields_pat` binds for a field.
-TokenTree local_name(const Field& field) { return field.member.local().token(); }
+Token local_name(const Field& field) { return field.member.local().token(); }
 
-TokenStream source_arm(const Variant& v, const TokenTree& item, InferredBounds& error_bounds) {
+TokenStream source_arm(const Variant& v, const Token& item, InferredBounds& error_bounds) {
   if (v.attrs.transparent && !v.fields.empty()) {
     const Field& only = v.fields.front();
     insert_transparent_bound(error_bounds, only);
@@ -51,9 +51,9 @@ TokenStream source_arm(const Variant& v, const TokenTree& item, InferredBounds& 
 
 // Asks the arm's `source` binding to provide; the binding and `request`
 // stay at the call site, the rest points at the source field.
-TokenStream source_provide(const Field& source, const TokenTree& request) {
+TokenStream source_provide(const Field& source, const Token& request) {
   const Span at = located_at(source.member.span());
-  const TokenTree binding = call_site_word("source");
+  const Token binding = call_site_word("source");
   if (type_is_option(*source.ty))
     return quote(at,
                  "if let :: core :: option :: Option :: Some ( source ) = BINDING "
@@ -72,7 +72,7 @@ TokenStream self_provide(const Field& backtrace) {
                "request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ;");
 }
 
-TokenStream provide_arm(const Variant& v, const TokenTree& item, const TokenTree& request) {
+TokenStream provide_arm(const Variant& v, const Token& item, const Token& request) {
   const Field* backtrace = backtrace_field(v.fields);
   const Field* source = source_field(v.fields);
   // A backtrace found by its type is provided after the source is asked;
@@ -111,12 +111,12 @@ TokenStream display_expr(const Variant& v, InferredBounds& display_bounds) {
     implied = d.field_traits;
     expr = d.to_tokens();
     // The recursion warning is an item; a block keeps the arm one expression.
-    if (d.warn_recursion) expr = {TokenTree::group(Delimiter::Brace, std::move(expr), kCallSite)};
+    if (d.warn_recursion) expr = group(Delimiter::Brace, expr, kCallSite);
   } else if (v.attrs.fmt) {
     TokenStream locals;
     for (const Field& f : v.fields) {
       locals.push_back(local_name(f));
-      locals.push_back(TokenTree::punct(',', Spacing::Alone, kCallSite));
+      locals.push_back(Token::punct(',', Spacing::Alone, kCallSite));
     }
     expr = quote(kCallSite, "FMT_PATH ( FIELD_LOCALS __formatter )",
                  {{"FMT_PATH", v.attrs.fmt->path.range.tokens()},
@@ -137,7 +137,7 @@ TokenStream display_impl(const Enum& e, const ImplTarget& target) {
     if (v.attrs.display && v.attrs.display->needs_as_display) needs_as_display = true;
   TokenStream void_deref;
   // `match *self {}` is how an uninhabited enum's fmt is written.
-  if (e.variants.empty()) void_deref.push_back(TokenTree::punct('*', Spacing::Alone, kCallSite));
+  if (e.variants.empty()) void_deref.push_back(Token::punct('*', Spacing::Alone, kCallSite));
 
   TokenStream arms;
   for (const Variant& v : e.variants)
@@ -187,7 +187,7 @@ TokenStream impl_enum(Enum input, const Options& options) {
   if (!options.provide) {
     parts.backtrace_read = enum_backtrace_read(input, target);
   } else if (has_backtrace(input)) {
-    const TokenTree request = call_site_word("request");
+    const Token request = call_site_word("request");
     TokenStream arms;
     for (const Variant& v : input.variants)
       extend(arms, expand_enum_detail::provide_arm(v, target.item, request));

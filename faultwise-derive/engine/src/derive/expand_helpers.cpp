@@ -8,14 +8,13 @@ namespace fw {
 
 TokenStream fields_pat(const Vec<Field>& fields) {
   TokenStream inner;
-  if (fields.empty()) return {TokenTree::group(Delimiter::Brace, {}, Span::call_site())};
+  if (fields.empty()) return group(Delimiter::Brace, {}, Span::call_site());
   const bool named = fields.front().member.is_named();
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) inner.push_back(TokenTree::punct(',', Spacing::Alone, Span::call_site()));
+    if (i > 0) inner.push_back(Token::punct(',', Spacing::Alone, Span::call_site()));
     inner.push_back(fields[i].member.local().token());
   }
-  return {TokenTree::group(named ? Delimiter::Brace : Delimiter::Parenthesis, std::move(inner),
-                           Span::call_site())};
+  return group(named ? Delimiter::Brace : Delimiter::Parenthesis, inner, Span::call_site());
 }
 
 TokenStream use_as_display(bool needs_as_display) {

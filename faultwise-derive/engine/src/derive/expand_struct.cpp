@@ -41,7 +41,7 @@ TokenStream struct_provide_method(const Struct& s) {
   if (!backtrace) return {};
   // The word `request` in these templates is the call-site parameter, also
   // inside pieces that are quoted at a field's span.
-  const TokenTree request = call_site_word("request");
+  const Token request = call_site_word("request");
 
   TokenStream backtrace_provide =
       type_is_option(*backtrace->ty)

@@ -222,10 +222,10 @@ TokenStream between(const ParseStream& begin, const ParseStream& end) {
         pos += 1;  // `end` lies inside this invisible group: walk its contents
         continue;
       }
-      if (out.empty()) out.push_back(buf.tree(pos));
+      if (out.empty()) buf.append(out, pos, next);
       break;
     }
-    out.push_back(buf.tree(pos));
+    buf.append(out, pos, next);
     pos = next;
   }
   return out;
@@ -411,7 +411,7 @@ class ShorthandRewrite {
   // What the local is bound to: the field's local as it is, `.as_display()`
   // of it, `Var(it)` for a pointer, `*it` for a count.
   enum class Wrap { None, AsDisplay, Var, Deref };
-  TokenStream wrap_binding(Wrap wrap, TokenTree b) const {
+  TokenStream wrap_binding(Wrap wrap, Token b) const {
     switch (wrap) {
       case Wrap::None: break;
       case Wrap::AsDisplay:

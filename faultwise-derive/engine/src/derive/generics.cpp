@@ -63,7 +63,7 @@ void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
     if (k == bound_key) return;
   entry.bound_keys.push_back(std::move(bound_key));
   if (!entry.bounds.empty())
-    entry.bounds.push_back(TokenTree::punct('+', Spacing::Alone, Span::call_site()));
+    entry.bounds.push_back(Token::punct('+', Spacing::Alone, Span::call_site()));
   extend(entry.bounds, bound);
 }
 
@@ -76,16 +76,16 @@ TokenStream InferredBounds::augment_where_clause(const Generics& generics) const
     predicates = generics.where_clause->predicates.size();
     ends_with_comma = generics.where_clause->trailing_comma;
   } else {
-    out.push_back(TokenTree::ident("where", Span::call_site()));
+    out.push_back(Token::ident("where", Span::call_site()));
   }
   for (const Bounded& entry : types_) {
     // Appended as built: the generators insert only types and trait
     // bounds, which always form a predicate, so reading it back as one
     // would change nothing.
     if (predicates > 0 && !ends_with_comma)
-      out.push_back(TokenTree::punct(',', Spacing::Alone, Span::call_site()));
+      out.push_back(Token::punct(',', Spacing::Alone, Span::call_site()));
     extend(out, entry.ty);
-    out.push_back(TokenTree::punct(':', Spacing::Alone, Span::call_site()));
+    out.push_back(Token::punct(':', Spacing::Alone, Span::call_site()));
     extend(out, entry.bounds);
     ++predicates;
     ends_with_comma = false;
@@ -101,13 +101,13 @@ SplitGenerics split_for_impl(const Generics& generics) {
       out.where_clause = generics.where_clause->range.tokens();
   } else {
     const Span cs = Span::call_site();
-    out.impl_generics.push_back(TokenTree::punct('<', Spacing::Alone, cs));
-    out.ty_generics.push_back(TokenTree::punct('<', Spacing::Alone, cs));
+    out.impl_generics.push_back(Token::punct('<', Spacing::Alone, cs));
+    out.ty_generics.push_back(Token::punct('<', Spacing::Alone, cs));
     bool first = true;
     auto add = [&](const GenericParam& p) {
       if (!first) {
-        out.impl_generics.push_back(TokenTree::punct(',', Spacing::Alone, cs));
-        out.ty_generics.push_back(TokenTree::punct(',', Spacing::Alone, cs));
+        out.impl_generics.push_back(Token::punct(',', Spacing::Alone, cs));
+        out.ty_generics.push_back(Token::punct(',', Spacing::Alone, cs));
       }
       first = false;
       extend(out.impl_generics, p.decl.tokens());
@@ -118,15 +118,15 @@ SplitGenerics split_for_impl(const Generics& generics) {
       if (p.kind == GenericParam::Kind::Lifetime) add(p);
     for (const GenericParam& p : generics.params)
       if (p.kind != GenericParam::Kind::Lifetime) add(p);
-    out.impl_generics.push_back(TokenTree::punct('>', Spacing::Alone, cs));
-    out.ty_generics.push_back(TokenTree::punct('>', Spacing::Alone, cs));
+    out.impl_generics.push_back(Token::punct('>', Spacing::Alone, cs));
+    out.ty_generics.push_back(Token::punct('>', Spacing::Alone, cs));
     if (generics.where_clause && !generics.where_clause->predicates.empty())
       out.where_clause = generics.where_clause->range.tokens();
   }
   if (generics.where_clause) {
     for (const WherePredicate& p : generics.where_clause->predicates) {
       extend(out.where_predicates, p.range.tokens());
-      out.where_predicates.push_back(TokenTree::punct(',', Spacing::Alone, Span::call_site()));
+      out.where_predicates.push_back(Token::punct(',', Spacing::Alone, Span::call_site()));
     }
   }
   return out;

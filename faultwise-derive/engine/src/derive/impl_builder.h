@@ -11,7 +11,7 @@
 namespace fw {
 
 inline constexpr Span kCallSite = Span::call_site();
-inline TokenTree call_site_word(const char* text) { return TokenTree::ident(text, kCallSite); }
+inline Token call_site_word(const char* text) { return Token::ident(text, kCallSite); }
 // A user token's location with call-site name resolution: generated code
 // quoted at an attribute or field (for the location of its errors) must
 // still find `self`, its own locals and `::core` / `::faultwise` as code
@@ -26,7 +26,7 @@ struct ImplTarget {
   ImplTarget(const Ident& item_ident, const Generics& item_generics);
 
   const Generics& generics;
-  TokenTree item;
+  Token item;
   SplitGenerics split;
 };
 

@@ -51,9 +51,9 @@ std::string MemberUnraw::display() const {
   return std::to_string(index());
 }
 
-TokenTree MemberUnraw::to_token() const {
+Token MemberUnraw::to_token() const {
   if (is_named()) return ident().to_local().token();
-  return TokenTree::unsuffixed(index(), index_span_);
+  return Token::unsuffixed(index(), index_span_);
 }
 
 Ident MemberUnraw::local() const {

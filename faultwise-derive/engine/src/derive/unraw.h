@@ -69,7 +69,7 @@ class MemberUnraw {
   std::string display() const;
   // Named: the identifier given by to_local(); positional: an unsuffixed
   // integer literal with the index's span.
-  TokenTree to_token() const;
+  Token to_token() const;
   // The local the generators bind this field to: to_local() of a name, or
   // positional_local of an index.
   Ident local() const;

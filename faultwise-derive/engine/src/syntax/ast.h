@@ -24,7 +24,7 @@ struct Ident {
 
   // The text as written, `r#` included.
   std::string written() const { return raw ? "r#" + text : text; }
-  TokenTree token() const { return TokenTree::ident(text, span, raw); }
+  Token token() const { return Token::ident(text, span, raw); }
 };
 
 struct Lifetime {

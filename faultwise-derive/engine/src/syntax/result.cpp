@@ -61,14 +61,14 @@ TokenStream ErrorReport::render() const {
     // compiler can join them into one span over the faulty tokens.
     const Span at = m.start.resolved_at(Span::call_site());
     const Span end = m.end.resolved_at(Span::call_site());
-    out.push_back(TokenTree::punct(':', Spacing::Joint, at));
-    out.push_back(TokenTree::punct(':', Spacing::Alone, at));
-    out.push_back(TokenTree::ident("core", at));
-    out.push_back(TokenTree::punct(':', Spacing::Joint, at));
-    out.push_back(TokenTree::punct(':', Spacing::Alone, at));
-    out.push_back(TokenTree::ident("compile_error", at));
-    out.push_back(TokenTree::punct('!', Spacing::Alone, at));
-    out.push_back(TokenTree::group(Delimiter::Brace, {TokenTree::string_lit(m.text, end)}, end));
+    out.push_back(Token::punct(':', Spacing::Joint, at));
+    out.push_back(Token::punct(':', Spacing::Alone, at));
+    out.push_back(Token::ident("core", at));
+    out.push_back(Token::punct(':', Spacing::Joint, at));
+    out.push_back(Token::punct(':', Spacing::Alone, at));
+    out.push_back(Token::ident("compile_error", at));
+    out.push_back(Token::punct('!', Spacing::Alone, at));
+    extend(out, group(Delimiter::Brace, {Token::string_lit(m.text, end)}, end));
   }
   return out;
 }

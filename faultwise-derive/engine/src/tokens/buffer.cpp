@@ -69,63 +69,98 @@ bool Buffer::finish() {
 
 Box<Buffer> Buffer::from_stream(const TokenStream& ts) {
   auto buf = Box<Buffer>::make();
+  buf->reserve(static_cast<std::uint32_t>(ts.size()));
   walk(
       ts,
-      [&](const TokenTree& t) {
+      [&](const Token& t) {
         switch (t.kind) {
-          case TokenTree::Kind::Ident: buf->push_ident(t.text, t.raw, t.span); break;
-          case TokenTree::Kind::Punct: buf->push_punct(t.text[0], t.spacing, t.span); break;
-          case TokenTree::Kind::Literal: buf->push_literal(t.literal_source(), t.span); break;
-          case TokenTree::Kind::Group: break;
+          case Token::Kind::Ident: buf->push_ident(t.text, t.raw, t.span); break;
+          case Token::Kind::Punct: buf->push_punct(t.text[0], t.spacing, t.span); break;
+          case Token::Kind::Literal: buf->push_literal(t.literal_source(), t.span); break;
+          case Token::Kind::Open:
+          case Token::Kind::Close: break;
         }
       },
-      [&](const TokenTree& g) { buf->push_open(g.delimiter, g.span, g.span_open, g.span_close); },
-      [&](const TokenTree&) { buf->push_close(); });
+      [&](const Token& g) { buf->push_open(g.delimiter, g.span, g.span, g.span); },
+      [&](const Token&) { buf->push_close(); });
   buf->finish();
   return buf;
 }
 
-TokenTree Buffer::tree(std::uint32_t i) const {
-  TokenStream one = stream(i, skip(i));
-  return std::move(one.front());
-}
-
-// How many token trees [begin, end) holds at its top level.
-std::uint32_t Buffer::count_trees(std::uint32_t begin, std::uint32_t end) const {
-  std::uint32_t n = 0;
-  for (std::uint32_t i = begin; i < end && i < size(); i = skip(i)) ++n;
-  return n;
-}
-
-TokenStream Buffer::stream(std::uint32_t begin, std::uint32_t end) const {
-  // Each stream is sized before it is filled: every tree is counted once by
-  // its parent, so sizing costs one more pass, not a reallocation per tree.
-  TokenStream root;
-  root.reserve(count_trees(begin, end));
-  Vec<TokenStream*> stack{&root};
-  for (std::uint32_t i = begin; i < end && i < size(); ++i) {
-    const Entry& e = entries_[i];
-    TokenStream& cur = *stack.back();
+void Buffer::push_range(const Buffer& from, std::uint32_t begin, std::uint32_t end) {
+  for (std::uint32_t i = begin; i < end && i < from.size(); ++i) {
+    const Entry& e = from[i];
     switch (e.kind) {
-      case Entry::Kind::Ident: cur.push_back(TokenTree::ident(e.text, e.span, e.raw)); break;
-      case Entry::Kind::Punct: cur.push_back(TokenTree::punct(e.text[0], e.spacing, e.span)); break;
-      case Entry::Kind::Literal: cur.push_back(TokenTree::literal(e.text, e.span)); break;
-      case Entry::Kind::Open: {
-        TokenTree g = TokenTree::group(e.delimiter, {}, e.span);
-        g.span_open = e.span_open;
-        g.span_close = e.span_close;
-        g.stream.reserve(count_trees(i + 1, e.match));
-        cur.push_back(std::move(g));
-        stack.push_back(&cur.back().stream);
-        break;
-      }
-      case Entry::Kind::Close:
-        if (stack.size() > 1) stack.pop_back();
-        break;
+      case Entry::Kind::Ident: push_ident(e.text, e.raw, e.span); break;
+      case Entry::Kind::Punct: push_punct(e.text[0], e.spacing, e.span); break;
+      case Entry::Kind::Literal: push_literal(e.text, e.span); break;
+      case Entry::Kind::Open: push_open(e.delimiter, e.span, e.span_open, e.span_close); break;
+      case Entry::Kind::Close: push_close(); break;
       case Entry::Kind::End: break;
     }
   }
-  return root;
+}
+
+void Buffer::append(TokenStream& out, std::uint32_t begin, std::uint32_t end) const {
+  if (end > size()) end = size();
+  if (begin >= end) return;
+  out.reserve(out.size() + (end - begin));
+  // Whole trees are asked for; a range that cuts a group still yields
+  // balanced tokens: a stray Close is dropped and a group left open is
+  // closed at the end.
+  std::uint32_t depth = 0;
+  for (std::uint32_t i = begin; i < end; ++i) {
+    const Entry& e = entries_[i];
+    if (e.kind == Entry::Kind::Open) ++depth;
+    if (e.kind == Entry::Kind::Close && depth-- == 0) {
+      depth = 0;
+      continue;
+    }
+    Token t;
+    t.span = e.span;
+    switch (e.kind) {
+      case Entry::Kind::Ident:
+        t.kind = Token::Kind::Ident;
+        t.text = Text(e.text);
+        t.raw = e.raw;
+        break;
+      case Entry::Kind::Punct:
+        t.kind = Token::Kind::Punct;
+        t.text = Text::of_char(e.text[0]);
+        t.spacing = e.spacing;
+        break;
+      case Entry::Kind::Literal:
+        t.kind = Token::Kind::Literal;
+        t.text = Text(e.text);
+        break;
+      case Entry::Kind::Open:
+      case Entry::Kind::Close:
+        t.kind = e.kind == Entry::Kind::Open ? Token::Kind::Open : Token::Kind::Close;
+        t.delimiter = e.delimiter;
+        break;
+      case Entry::Kind::End: continue;
+    }
+    out.push_back(t);
+  }
+  // Innermost first: the open groups are the last unmatched Opens.
+  std::uint32_t closed = 0;
+  for (std::uint32_t i = end; depth > 0 && i-- > begin;) {
+    const Entry& e = entries_[i];
+    if (e.kind == Entry::Kind::Close) ++closed;
+    if (e.kind != Entry::Kind::Open) continue;
+    if (closed > 0) {
+      --closed;
+      continue;
+    }
+    out.push_back(Token::close(e.delimiter, e.span));
+    --depth;
+  }
+}
+
+TokenStream Buffer::stream(std::uint32_t begin, std::uint32_t end) const {
+  TokenStream out;
+  append(out, begin, end);
+  return out;
 }
 
 TokenStream Range::tokens() const {

@@ -49,8 +49,11 @@ class Buffer {
   void push_literal(std::string_view source, Span span);
   void push_open(Delimiter d, Span whole, Span open, Span close);
   void push_close();
+  // Copies the entries [begin, end) of `from`, delimiter spans included.
+  void push_range(const Buffer& from, std::uint32_t begin, std::uint32_t end);
   bool finish();
 
+  // A buffer of `ts`, each group's delimiters at the group's span.
   static Box<Buffer> from_stream(const TokenStream& ts);
 
   const Entry& operator[](std::uint32_t i) const { return entries_[i]; }
@@ -63,14 +66,12 @@ class Buffer {
     return entries_[i].kind == Entry::Kind::Open ? entries_[i].match + 1 : i + 1;
   }
 
-  // The token tree starting at `i`, rebuilt as an owned tree.
-  TokenTree tree(std::uint32_t i) const;
-  // The token trees of [begin, end), which must hold whole trees.
+  // The token trees of [begin, end), which must hold whole trees, as
+  // tokens: appended to `out`, or as a stream of their own.
+  void append(TokenStream& out, std::uint32_t begin, std::uint32_t end) const;
   TokenStream stream(std::uint32_t begin, std::uint32_t end) const;
 
  private:
-  std::uint32_t count_trees(std::uint32_t begin, std::uint32_t end) const;
-
   Vec<Entry> entries_;
   Vec<std::uint32_t> open_stack_;
 };

@@ -1,81 +1,106 @@
 #include "tokens/token.h"
 
 #include <cstring>
-#include <utility>
+#include <type_traits>
 
 namespace fw {
 
-Text::Text(std::string_view s) : n_(static_cast<std::uint32_t>(s.size())) {
-  if (s.size() <= kInline) {
-    mode_ = Mode::Inline;
-    if (!s.empty()) std::memcpy(s_.buf, s.data(), s.size());  // an empty view may hold null
-    return;
-  }
-  char* p = new char[s.size()];
-  std::memcpy(p, s.data(), s.size());
-  s_.ptr = p;
-  mode_ = Mode::Heap;
-}
-
-void Text::copy_heap() {
-  char* p = new char[n_];
-  std::memcpy(p, s_.ptr, n_);
-  s_.ptr = p;
-}
-
-void Text::release() { delete[] s_.ptr; }
+static_assert(std::is_trivially_copyable_v<Token>, "streams copy tokens with memcpy");
+static_assert(sizeof(Token) <= 32, "a token is copied wherever a stream is");
 
 }  // namespace fw
 
 namespace fw::token_detail {
 namespace {
 
-// The block of a stream, taken over from it.
-struct Block {
-  TokenTree* data;
-  std::uint32_t size;
+// Every character, so that a one-character text is pointed at, not copied.
+struct CharTable {
+  char c[256];
+  constexpr CharTable() : c() {
+    for (int i = 0; i < 256; ++i) c[i] = static_cast<char>(i);
+  }
 };
+constexpr CharTable kChars;
 
-// A tree with everything but the contents of its group.
-TokenTree shallow_copy(const TokenTree& from) {
-  TokenTree t;
-  t.kind = from.kind;
-  t.raw = from.raw;
-  t.spacing = from.spacing;
-  t.lit_form = from.lit_form;
-  t.delimiter = from.delimiter;
-  t.span = from.span;
-  t.span_open = from.span_open;
-  t.span_close = from.span_close;
-  t.text = from.text;
-  return t;
-}
+constexpr std::size_t kChunkBytes = 16 * 1024;
+
+thread_local TextArena* current_arena = nullptr;
 
 }  // namespace
 }  // namespace fw::token_detail
 
 namespace fw {
 
-TokenStream::TokenStream(std::initializer_list<TokenTree> trees)
-    : TokenStream(trees.begin(), trees.end()) {}
-
-TokenStream::TokenStream(const TokenTree* first, const TokenTree* last) {
-  reserve(static_cast<std::size_t>(last - first));
-  for (; first != last; ++first) push_back(TokenTree(*first));
+TextArena::TextArena() : previous_(token_detail::current_arena), current_(true) {
+  token_detail::current_arena = this;
 }
 
-TokenStream::TokenStream(const TokenStream& other) {
-  if (!other.empty()) copy_from(other);
+TextArena::~TextArena() {
+  if (current_) token_detail::current_arena = previous_;
+  while (chunks_) {
+    Chunk* next = chunks_->next;
+    ::operator delete(chunks_);
+    chunks_ = next;
+  }
+}
+
+const char* TextArena::copy(std::string_view s) {
+  if (TextArena* a = token_detail::current_arena) return a->store(s);
+  thread_local TextArena thread_own{Unlisted{}};
+  return thread_own.store(s);
+}
+
+const char* TextArena::store(std::string_view s) {
+  if (s.size() > left_) {
+    const std::size_t bytes =
+        s.size() > token_detail::kChunkBytes / 4 ? s.size() : token_detail::kChunkBytes;
+    auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + bytes));
+    chunk->next = chunks_;
+    chunks_ = chunk;
+    char* text = reinterpret_cast<char*>(chunk + 1);
+    if (bytes == s.size()) {  // a long text gets a chunk of its own; the current one stays
+      std::memcpy(text, s.data(), s.size());
+      return text;
+    }
+    free_ = text;
+    left_ = bytes;
+  }
+  char* p = free_;
+  std::memcpy(p, s.data(), s.size());
+  free_ += s.size();
+  left_ -= s.size();
+  return p;
+}
+
+Text::Text(std::string_view s) : n_(static_cast<std::uint32_t>(s.size())) {
+  if (s.size() == 1)
+    p_ = &token_detail::kChars.c[static_cast<unsigned char>(s[0])];
+  else if (!s.empty())
+    p_ = TextArena::copy(s);
+}
+
+Text Text::of_char(char c) {
+  return fixed(std::string_view(&token_detail::kChars.c[static_cast<unsigned char>(c)], 1));
+}
+
+TokenStream::TokenStream(std::initializer_list<Token> tokens)
+    : TokenStream(tokens.begin(), tokens.end()) {}
+
+TokenStream::TokenStream(const Token* first, const Token* last) {
+  append(first, static_cast<std::size_t>(last - first));
 }
 
 TokenStream& TokenStream::operator=(const TokenStream& other) {
-  if (this != &other) *this = TokenStream(other);
+  if (this != &other) {
+    size_ = 0;
+    append(other.data_, other.size_);
+  }
   return *this;
 }
 
 TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
   if (this != &other) {
-    if (data_) release();
+    ::operator delete(data_);
     data_ = other.data_;
     size_ = other.size_;
     cap_ = other.cap_;
@@ -85,40 +110,11 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
   return *this;
 }
 
-void TokenStream::copy_from(const TokenStream& other) {
-  // Each pending pair is a group's stream still to be filled from its
-  // source; a stream is reserved before any of its elements is queued, so
-  // the queued pointers into it stay valid. Built aside, so that a failed
-  // allocation leaves a whole tree to free.
-  TokenStream root;
-  struct Pending {
-    TokenStream* to;
-    const TokenStream* from;
-  };
-  Vec<Pending> work;
-  TokenStream* to = &root;
-  const TokenStream* from = &other;
-  for (;;) {
-    to->reserve(from->size_);
-    for (const TokenTree& t : *from) {
-      to->push_back(token_detail::shallow_copy(t));
-      if (!t.stream.empty()) work.push_back({&to->back().stream, &t.stream});
-    }
-    if (work.empty()) break;
-    to = work.back().to;
-    from = work.back().from;
-    work.pop_back();
-  }
-  *this = std::move(root);
-}
-
 void TokenStream::reserve(std::size_t n) {
   if (n <= cap_) return;
   if (n > UINT32_MAX) throw std::bad_alloc();
-  TokenTree* fresh = static_cast<TokenTree*>(::operator new(n * sizeof(TokenTree)));
-  // A moved-from tree holds nothing, so the old block is freed without
-  // running destructors.
-  for (std::uint32_t i = 0; i < size_; ++i) new (fresh + i) TokenTree(std::move(data_[i]));
+  Token* fresh = static_cast<Token*>(::operator new(n * sizeof(Token)));
+  if (size_) std::memcpy(static_cast<void*>(fresh), data_, size_ * sizeof(Token));
   ::operator delete(data_);
   data_ = fresh;
   cap_ = static_cast<std::uint32_t>(n);
@@ -129,104 +125,135 @@ void TokenStream::grow(std::size_t need) {
   reserve(need > twice ? need : twice < 8 ? 8 : twice);
 }
 
-void TokenStream::push_back(const TokenTree& t) { push_back(TokenTree(t)); }
-
-void TokenStream::release() {
-  // Nested streams are taken out of their trees before the trees are
-  // destroyed, so no destructor recurses.
-  Vec<token_detail::Block> work;
-  token_detail::Block b{data_, size_};
-  data_ = nullptr;
-  size_ = cap_ = 0;
-  for (;;) {
-    for (std::uint32_t i = 0; i < b.size; ++i) {
-      TokenStream& inner = b.data[i].stream;
-      if (inner.data_) {
-        work.push_back({inner.data_, inner.size_});
-        inner.data_ = nullptr;
-        inner.size_ = inner.cap_ = 0;
-      }
-      b.data[i].~TokenTree();
-    }
-    ::operator delete(b.data);
-    if (work.empty()) break;
-    b = work.back();
-    work.pop_back();
+void TokenStream::append(const Token* first, std::size_t n) {
+  if (n == 0) return;
+  if (size_ + n > cap_) {
+    // `first` may point into this stream: find it again after growing.
+    const bool inside = first >= data_ && first < data_ + size_;
+    const std::size_t offset = inside ? static_cast<std::size_t>(first - data_) : 0;
+    grow(size_ + n);
+    if (inside) first = data_ + offset;
   }
+  std::memmove(static_cast<void*>(data_ + size_), first, n * sizeof(Token));
+  size_ += static_cast<std::uint32_t>(n);
 }
 
-TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
-  return ident(Text(text), span, raw);
-}
-
-TokenTree TokenTree::ident(Text text, Span span, bool raw) {
-  TokenTree t(Kind::Ident, std::move(text), span);
-  t.raw = raw;
-  return t;
-}
-
-TokenTree TokenTree::punct(char c, Spacing spacing, Span span) {
-  TokenTree t(Kind::Punct, Text::of_char(c), span);
-  t.spacing = spacing;
-  return t;
-}
-
-TokenTree TokenTree::literal(std::string_view source, Span span) {
-  return literal(Text(source), span);
-}
-
-TokenTree TokenTree::literal(Text source, Span span) {
-  return TokenTree(Kind::Literal, std::move(source), span);
-}
-
-TokenTree TokenTree::string_lit(std::string_view value, Span span) {
-  TokenTree t = literal(value, span);
-  t.lit_form = LitForm::StringValue;
-  return t;
-}
-
-TokenTree TokenTree::unsuffixed(std::uint64_t value, Span span) {
-  char digits[20];
-  char* p = digits + sizeof digits;
-  do *--p = static_cast<char>('0' + value % 10);
-  while ((value /= 10) != 0);
-  TokenTree t =
-      literal(std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)), span);
-  t.lit_form = LitForm::Unsuffixed;
-  return t;
-}
-
-TokenTree TokenTree::group(Delimiter d, TokenStream stream, Span span) {
-  TokenTree t;
-  t.kind = Kind::Group;
-  t.delimiter = d;
-  t.stream = std::move(stream);
-  t.span = t.span_open = t.span_close = span;
-  return t;
-}
-
-std::string TokenTree::literal_source() const {
-  if (lit_form == LitForm::StringValue) return quote_string(text);
-  return std::string(text.view());
-}
-
-void extend(TokenStream& a, const TokenStream& b) {
-  if (&a == &b) {
-    extend(a, TokenStream(b));
-    return;
+void TokenStream::prepend(const Token* first, std::size_t n, std::size_t more) {
+  const std::size_t need = size_ + n + more;
+  if (need > UINT32_MAX) throw std::bad_alloc();
+  if (need > cap_) {
+    const std::size_t cap = need > 2 * std::size_t{cap_} ? need : 2 * std::size_t{cap_};
+    Token* fresh = static_cast<Token*>(::operator new(cap * sizeof(Token)));
+    if (n) std::memcpy(static_cast<void*>(fresh), first, n * sizeof(Token));
+    if (size_) std::memcpy(static_cast<void*>(fresh + n), data_, size_ * sizeof(Token));
+    ::operator delete(data_);
+    data_ = fresh;
+    cap_ = static_cast<std::uint32_t>(cap);
+  } else if (n) {
+    std::memmove(static_cast<void*>(data_ + n), data_, size_ * sizeof(Token));
+    std::memcpy(static_cast<void*>(data_), first, n * sizeof(Token));
   }
-  if (a.size() + b.size() > a.capacity()) a.grow(a.size() + b.size());
-  for (const TokenTree& t : b) a.push_back(TokenTree(t));
+  size_ += static_cast<std::uint32_t>(n);
+}
+
+std::size_t TokenStream::skip(std::size_t i) const {
+  if (data_[i].kind != Token::Kind::Open) return i + 1;
+  std::size_t depth = 0;
+  for (std::size_t j = i; j < size_; ++j) {
+    if (data_[j].kind == Token::Kind::Open)
+      ++depth;
+    else if (data_[j].kind == Token::Kind::Close && --depth == 0)
+      return j + 1;
+  }
+  return size_;
 }
 
 void extend(TokenStream& a, TokenStream&& b) {
   if (a.empty()) {
     a = std::move(b);
-    return;
+  } else if (b.size() >= 256 && a.size() * 8 <= b.size()) {
+    b.prepend(a.data(), a.size(), 0);
+    a = std::move(b);
+  } else {
+    a.append(b.data(), b.size());
   }
-  if (a.size() + b.size() > a.capacity()) a.grow(a.size() + b.size());
-  for (TokenTree& t : b) a.push_back(std::move(t));
-  b = TokenStream();
+}
+
+TokenStream group(Delimiter d, const TokenStream& contents, Span span) {
+  TokenStream out;
+  out.reserve(contents.size() + 2);
+  out.push_back(Token::open(d, span));
+  extend(out, contents);
+  out.push_back(Token::close(d, span));
+  return out;
+}
+
+Token Token::ident(std::string_view text, Span span, bool raw) {
+  return ident(Text(text), span, raw);
+}
+
+Token Token::ident(Text text, Span span, bool raw) {
+  Token t;
+  t.text = text;
+  t.span = span;
+  t.kind = Kind::Ident;
+  t.raw = raw;
+  return t;
+}
+
+Token Token::punct(char c, Spacing spacing, Span span) {
+  Token t;
+  t.text = Text::of_char(c);
+  t.span = span;
+  t.kind = Kind::Punct;
+  t.spacing = spacing;
+  return t;
+}
+
+Token Token::literal(std::string_view source, Span span) { return literal(Text(source), span); }
+
+Token Token::literal(Text source, Span span) {
+  Token t;
+  t.text = source;
+  t.span = span;
+  t.kind = Kind::Literal;
+  return t;
+}
+
+Token Token::string_lit(std::string_view value, Span span) {
+  Token t = literal(value, span);
+  t.lit_form = LitForm::StringValue;
+  return t;
+}
+
+Token Token::unsuffixed(std::uint64_t value, Span span) {
+  char digits[20];
+  char* p = digits + sizeof digits;
+  do *--p = static_cast<char>('0' + value % 10);
+  while ((value /= 10) != 0);
+  Token t =
+      literal(std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)), span);
+  t.lit_form = LitForm::Unsuffixed;
+  return t;
+}
+
+Token Token::open(Delimiter d, Span span) {
+  Token t;
+  t.span = span;
+  t.kind = Kind::Open;
+  t.delimiter = d;
+  return t;
+}
+
+Token Token::close(Delimiter d, Span span) {
+  Token t = open(d, span);
+  t.kind = Kind::Close;
+  return t;
+}
+
+std::string Token::literal_source() const {
+  if (lit_form == LitForm::StringValue) return quote_string(text);
+  return std::string(text.view());
 }
 
 std::string quote_string(std::string_view value) {
@@ -287,10 +314,10 @@ struct Printer {
   bool glue_next = false;  // previous token was a joint punctuation
   bool prev_quote = false;
 
-  void sep(const TokenTree& next) {
+  void sep(const Token& next) {
     if (out.empty()) return;
-    bool glue = glue_next && (next.kind == TokenTree::Kind::Punct ||
-                              (prev_quote && next.kind == TokenTree::Kind::Ident));
+    bool glue = glue_next && (next.kind == Token::Kind::Punct ||
+                              (prev_quote && next.kind == Token::Kind::Ident));
     if (!glue) out += ' ';
   }
 
@@ -301,33 +328,34 @@ struct Printer {
     }
   }
 
-  void leaf(const TokenTree& t) {
+  void leaf(const Token& t) {
     sep(t);
     switch (t.kind) {
-      case TokenTree::Kind::Ident:
+      case Token::Kind::Ident:
         if (t.raw) out += "r#";
         out += t.text;
         break;
-      case TokenTree::Kind::Punct: out += t.text; break;
-      case TokenTree::Kind::Literal: out += t.literal_source(); break;
-      case TokenTree::Kind::Group: break;
+      case Token::Kind::Punct: out += t.text; break;
+      case Token::Kind::Literal: out += t.literal_source(); break;
+      case Token::Kind::Open:
+      case Token::Kind::Close: break;
     }
     tag(t.span);
-    glue_next = t.kind == TokenTree::Kind::Punct && t.spacing == Spacing::Joint;
+    glue_next = t.kind == Token::Kind::Punct && t.spacing == Spacing::Joint;
     prev_quote = t.is_punct('\'');
   }
 
   void run(const TokenStream& root) {
     walk(
-        root, [&](const TokenTree& t) { leaf(t); },
-        [&](const TokenTree& g) {
+        root, [&](const Token& t) { leaf(t); },
+        [&](const Token& g) {
           if (g.delimiter != Delimiter::None) {
             if (!out.empty()) out += ' ';
             out += open_of(g.delimiter);
           }
           glue_next = prev_quote = false;
         },
-        [&](const TokenTree& g) {
+        [&](const Token& g) {
           if (g.delimiter != Delimiter::None) {
             out += ' ';
             out += close_of(g.delimiter);
@@ -349,7 +377,7 @@ std::string to_text(const TokenStream& ts) {
   return p.out;
 }
 
-std::string to_text(const TokenTree& tt) { return to_text(TokenStream{tt}); }
+std::string to_text(const Token& t) { return to_text(TokenStream{t}); }
 
 std::string to_text_with_span_namer(const TokenStream& ts, const SpanNamer& namer) {
   token_detail::Printer p;

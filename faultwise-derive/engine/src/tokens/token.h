@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "tokens/vec.h"
-
 namespace fw {
 
 struct Span {
@@ -34,91 +32,113 @@ struct Span {
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 
-struct TokenTree;
-
-// A token's text. Short text is stored inline, the text of a template (a
-// string literal, `fixed`) is pointed at, and only long computed text is
-// on the heap, so that copying and freeing a token costs a few stores.
+// A token's text: a view of storage that outlives the token, so that a
+// token is plain data, copied and dropped without touching its text. The
+// text of a template (a string literal, `fixed`) and single characters are
+// pointed at where they stand; any other text is copied into the current
+// `TextArena`.
 class Text {
  public:
-  static constexpr std::uint32_t kInline = 16;
-
-  Text() { s_.ptr = ""; }
-  Text(std::string_view s);  // copies `s`
+  Text() = default;
+  Text(std::string_view s);  // copies `s` into the current arena
   // Points at `s`, which must outlive every copy: the text of a literal.
   static Text fixed(std::string_view s) {
     Text t;
-    t.s_.ptr = s.data();
+    t.p_ = s.data();
     t.n_ = static_cast<std::uint32_t>(s.size());
     return t;
   }
-  static Text of_char(char c) {
-    Text t;
-    t.s_.buf[0] = c;
-    t.n_ = 1;
-    t.mode_ = Mode::Inline;
-    return t;
-  }
-  Text(const Text& o) : s_(o.s_), n_(o.n_), mode_(o.mode_) {
-    if (mode_ == Mode::Heap) copy_heap();
-  }
-  Text(Text&& o) noexcept : s_(o.s_), n_(o.n_), mode_(o.mode_) { o.reset(); }
-  Text& operator=(const Text& o) {
-    if (this != &o) *this = Text(o);
-    return *this;
-  }
-  Text& operator=(Text&& o) noexcept {
-    if (this != &o) {
-      if (mode_ == Mode::Heap) release();
-      s_ = o.s_;
-      n_ = o.n_;
-      mode_ = o.mode_;
-      o.reset();
-    }
-    return *this;
-  }
-  ~Text() {
-    if (mode_ == Mode::Heap) release();
-  }
+  static Text of_char(char c);
 
-  const char* data() const { return mode_ == Mode::Inline ? s_.buf : s_.ptr; }
+  const char* data() const { return p_; }
   std::size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
-  char operator[](std::size_t i) const { return data()[i]; }
-  std::string_view view() const { return std::string_view(data(), n_); }
+  char operator[](std::size_t i) const { return p_[i]; }
+  std::string_view view() const { return std::string_view(p_, n_); }
   operator std::string_view() const { return view(); }
 
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 
  private:
-  enum class Mode : std::uint8_t { Fixed, Inline, Heap };
-  union Storage {
-    const char* ptr;  // Fixed, Heap
-    char buf[kInline];
-  };
-  void copy_heap();
-  void release();
-  void reset() {
-    s_.ptr = "";
-    n_ = 0;
-    mode_ = Mode::Fixed;
-  }
-
-  Storage s_;
+  const char* p_ = "";
   std::uint32_t n_ = 0;
-  Mode mode_ = Mode::Fixed;
 };
 
-// A sequence of token trees, owning them. Not a Vec: copying and
-// freeing walk nested groups with a work list (a tree as deep as the
-// user's input must not recurse), and growing moves trees without
-// rebuilding them.
+// Owns the text that tokens copy while it is current on its thread: the C
+// entry makes one per expansion and drops it, with all that text, once the
+// output is handed over. Without one (the tools and tests), text goes to
+// an arena of the thread's own that lives as long as the thread.
+class TextArena {
+ public:
+  TextArena();  // becomes current, until it is destroyed
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
+  ~TextArena();
+
+  // A copy of `s` in the current arena.
+  static const char* copy(std::string_view s);
+
+ private:
+  struct Chunk {
+    Chunk* next;  // the text follows
+  };
+  struct Unlisted {};  // the thread's own arena, never made current
+  explicit TextArena(Unlisted) : previous_(nullptr), current_(false) {}
+  const char* store(std::string_view s);
+
+  Chunk* chunks_ = nullptr;  // newest first
+  char* free_ = nullptr;
+  std::size_t left_ = 0;
+  TextArena* previous_;
+  bool current_;
+};
+
+enum class TokenKind : std::uint8_t { Open, Close, Ident, Punct, Literal };
+
+// One token of a flat stream: a leaf, or the opening or closing delimiter
+// of a group, so that a group is an Open token, its contents and a Close
+// token. Plain data: streams copy and grow with memcpy, and a tree however
+// deep is freed with its array.
+struct Token {
+  using Kind = TokenKind;
+  // How a literal is to be made by the host: from its source text, from a
+  // string value (escaped by the host), or as an unsuffixed integer.
+  enum class LitForm : std::uint8_t { Source, StringValue, Unsuffixed };
+
+  // Ident: its text without `r#`; Punct: one character; Literal: source
+  // text (Source), the unescaped value (StringValue) or decimal digits.
+  Text text;
+  Span span;  // Open and Close: the span of the whole group
+  Kind kind = Kind::Ident;
+  bool raw = false;                       // Ident only
+  Spacing spacing = Spacing::Alone;       // Punct only
+  LitForm lit_form = LitForm::Source;     // Literal only
+  Delimiter delimiter = Delimiter::None;  // Open and Close
+
+  static Token ident(std::string_view text, Span span, bool raw = false);
+  static Token ident(Text text, Span span, bool raw = false);
+  static Token punct(char c, Spacing spacing, Span span);
+  static Token literal(std::string_view source, Span span);
+  static Token literal(Text source, Span span);
+  static Token string_lit(std::string_view value, Span span);
+  static Token unsuffixed(std::uint64_t value, Span span);
+  static Token open(Delimiter d, Span span);
+  static Token close(Delimiter d, Span span);
+
+  bool is_ident(std::string_view t) const { return kind == Kind::Ident && !raw && text == t; }
+  bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
+
+  // The literal's source text as the host would print it.
+  std::string literal_source() const;
+};
+
+// A sequence of token trees as flat tokens (see `Token`), owning them.
 class TokenStream {
  public:
   TokenStream() = default;
-  TokenStream(std::initializer_list<TokenTree> trees);
-  TokenStream(const TokenTree* first, const TokenTree* last);
-  TokenStream(const TokenStream& other);
+  TokenStream(std::initializer_list<Token> tokens);
+  TokenStream(const Token* first, const Token* last);
+  TokenStream(const TokenStream& other) : TokenStream(other.begin(), other.end()) {}
   TokenStream(TokenStream&& other) noexcept
       : data_(other.data_), size_(other.size_), cap_(other.cap_) {
     other.data_ = nullptr;
@@ -126,141 +146,77 @@ class TokenStream {
   }
   TokenStream& operator=(const TokenStream& other);
   TokenStream& operator=(TokenStream&& other) noexcept;
-  ~TokenStream() {
-    if (data_) release();
-  }
+  ~TokenStream() { ::operator delete(data_); }
 
+  // Sizes count tokens, a group's delimiters included.
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return cap_; }
   bool empty() const { return size_ == 0; }
-  TokenTree* data() { return data_; }
-  const TokenTree* data() const { return data_; }
-  // Defined after TokenTree, which they need complete.
-  inline TokenTree& operator[](std::size_t i);
-  inline const TokenTree& operator[](std::size_t i) const;
-  inline TokenTree& front();
-  inline const TokenTree& front() const;
-  inline TokenTree& back();
-  inline const TokenTree& back() const;
-  TokenTree* begin() { return data_; }
-  inline TokenTree* end();
-  const TokenTree* begin() const { return data_; }
-  inline const TokenTree* end() const;
+  Token* data() { return data_; }
+  const Token* data() const { return data_; }
+  Token& operator[](std::size_t i) { return data_[i]; }
+  const Token& operator[](std::size_t i) const { return data_[i]; }
+  Token& front() { return data_[0]; }
+  const Token& front() const { return data_[0]; }
+  Token& back() { return data_[size_ - 1]; }
+  const Token& back() const { return data_[size_ - 1]; }
+  Token* begin() { return data_; }
+  Token* end() { return data_ + size_; }
+  const Token* begin() const { return data_; }
+  const Token* end() const { return data_ + size_; }
 
   void reserve(std::size_t n);
-  inline void push_back(TokenTree&& t);
-  void push_back(const TokenTree& t);
+  void push_back(const Token& t) {
+    if (size_ == cap_) grow(size_ + 1);
+    data_[size_++] = t;
+  }
+  // Appends `n` tokens, which may lie in this stream.
+  void append(const Token* first, std::size_t n);
+  // Inserts `n` tokens of another stream in front, with room for `more`
+  // after: moves this stream's tokens once within its array when it has
+  // the room, else into a fresh one.
+  void prepend(const Token* first, std::size_t n, std::size_t more);
+
+  // The index just past the tree that starts at `i` (its Close for a group).
+  std::size_t skip(std::size_t i) const;
 
  private:
-  friend void extend(TokenStream& a, const TokenStream& b);
-  friend void extend(TokenStream& a, TokenStream&& b);
   void grow(std::size_t need);  // geometrically, to at least `need`
-  void release();
-  void copy_from(const TokenStream& other);
 
-  TokenTree* data_ = nullptr;
+  Token* data_ = nullptr;
   std::uint32_t size_ = 0, cap_ = 0;
 };
 
-// One token tree. A plain struct rather than a variant: the kinds share most
-// fields, and flat data is easy to copy, compare and hand across the ABI.
-struct TokenTree {
-  enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
-  // How a literal is to be made by the host: from its source text, from a
-  // string value (escaped by the host), or as an unsuffixed integer.
-  enum class LitForm : std::uint8_t { Source, StringValue, Unsuffixed };
+// A group: `d`-delimited `contents`, its delimiters at `span`.
+TokenStream group(Delimiter d, const TokenStream& contents, Span span);
 
-  Kind kind = Kind::Ident;
-  bool raw = false;                       // Ident only
-  Spacing spacing = Spacing::Alone;       // Punct only
-  LitForm lit_form = LitForm::Source;     // Literal only
-  Delimiter delimiter = Delimiter::None;  // Group only
-  Span span;                              // for a group: the span of the whole group
-  Span span_open, span_close;             // Group only (input side)
-  // Ident: its text without `r#`; Punct: one character; Literal: source
-  // text (Source), the unescaped value (StringValue) or decimal digits.
-  Text text;
-  TokenStream stream;  // Group only
-
-  TokenTree() = default;
-
-  static TokenTree ident(std::string_view text, Span span, bool raw = false);
-  static TokenTree ident(Text text, Span span, bool raw = false);
-  static TokenTree punct(char c, Spacing spacing, Span span);
-  static TokenTree literal(std::string_view source, Span span);
-  static TokenTree literal(Text source, Span span);
-  static TokenTree string_lit(std::string_view value, Span span);
-  static TokenTree unsuffixed(std::uint64_t value, Span span);
-  static TokenTree group(Delimiter d, TokenStream stream, Span span);
-
-  bool is_ident(std::string_view t) const { return kind == Kind::Ident && !raw && text == t; }
-  bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
-
-  // The literal's source text as the host would print it.
-  std::string literal_source() const;
-
- private:
-  // What the factories build on: the fields every kind has.
-  TokenTree(Kind k, Text t, Span s) : kind(k), span(s), text(std::move(t)) {}
-};
-
-inline TokenTree& TokenStream::operator[](std::size_t i) { return data_[i]; }
-inline const TokenTree& TokenStream::operator[](std::size_t i) const { return data_[i]; }
-inline TokenTree& TokenStream::front() { return data_[0]; }
-inline const TokenTree& TokenStream::front() const { return data_[0]; }
-inline TokenTree& TokenStream::back() { return data_[size_ - 1]; }
-inline const TokenTree& TokenStream::back() const { return data_[size_ - 1]; }
-inline TokenTree* TokenStream::end() { return data_ + size_; }
-inline const TokenTree* TokenStream::end() const { return data_ + size_; }
-
-inline void TokenStream::push_back(TokenTree&& t) {
-  if (size_ == cap_) grow(size_ + 1);
-  new (data_ + size_) TokenTree(std::move(t));
-  ++size_;
-}
-
-// Visits `ts` in source order with an explicit stack, so that nesting
-// depth never costs call stack: `leaf(tree)` for every token that is not a
-// group, `open(group)` before a group's contents, `close(group)` after them.
-// One type of frame for every walk, so that its stack is instantiated once.
-struct WalkFrame {
-  const TokenStream* ts;
-  std::size_t i;
-  const TokenTree* group;
-};
-
+// Visits `ts` in source order: `leaf(token)` for every token that is not a
+// delimiter, `open(token)` at a group's Open token, `close(token)` at its
+// Close token.
 template <class Leaf, class Open, class Close>
 void walk(const TokenStream& ts, Leaf&& leaf, Open&& open, Close&& close) {
-  Vec<WalkFrame> stack;
-  stack.push_back({&ts, 0, nullptr});
-  while (!stack.empty()) {
-    WalkFrame& f = stack.back();
-    if (f.i == f.ts->size()) {
-      const TokenTree* g = f.group;
-      stack.pop_back();
-      if (g) close(*g);
-      continue;
-    }
-    const TokenTree& t = (*f.ts)[f.i++];
-    if (t.kind != TokenTree::Kind::Group) {
+  for (const Token& t : ts) {
+    if (t.kind == Token::Kind::Open)
+      open(t);
+    else if (t.kind == Token::Kind::Close)
+      close(t);
+    else
       leaf(t);
-      continue;
-    }
-    open(t);
-    stack.push_back({&t.stream, 0, &t});
   }
 }
 
 // Appends `b` to `a`, growing `a` geometrically, so that a generator
 // appending one arm per variant stays linear in the number of variants.
-void extend(TokenStream& a, const TokenStream& b);
+inline void extend(TokenStream& a, const TokenStream& b) { a.append(b.data(), b.size()); }
+// The same for a stream no one reads after: an empty `a` takes it over, and
+// a much longer one takes `a` in front of it, within its own array.
 void extend(TokenStream& a, TokenStream&& b);
 
 // Canonical text: tokens separated by single blanks, a joint punctuation
 // glued to the punctuation (or lifetime name) after it, groups written with
 // their delimiters, `( )` when empty; an invisible group prints its contents.
 std::string to_text(const TokenStream& ts);
-std::string to_text(const TokenTree& tt);
+std::string to_text(const Token& t);
 
 // Canonical text with every token followed by `@` and its span as printed
 // by `span_name(Span) -> std::string` (the expand tool's --spans mode).
