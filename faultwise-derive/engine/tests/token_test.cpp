@@ -118,6 +118,29 @@ TEST(Quote, WritesTemplatesWithOneSpanAndInterpolates) {
   EXPECT_EQ(out.back().span, s);
 }
 
+TEST(Quote, ALargeMovedStreamIsTakenOverOnlyWhenNamedOnce) {
+  const Span s = Span::call_site();
+  auto arms = [&] {
+    TokenStream ts;
+    for (int i = 0; i < 300; ++i) ts.push_back(Token::ident("arm", s));
+    return ts;
+  };
+  const std::string words = to_text(arms());
+  // Taken over: the tokens before it are moved in front, those after appended.
+  TokenStream big = arms();
+  const Token* array = big.data();
+  TokenStream out = quote(s, "match x { ARMS } ;", {{"ARMS", std::move(big)}});
+  EXPECT_EQ(to_text(out), "match x { " + words + " } ;");
+  EXPECT_EQ(out.size(), 305u);
+  EXPECT_EQ(out.data(), array);  // grown to 512 tokens, it had the room
+  // Named twice, it is copied both times.
+  EXPECT_EQ(to_text(quote(s, "ARMS ARMS", {{"ARMS", arms()}})), words + " " + words);
+  // Into a stream that already holds more than a few tokens, it is appended.
+  TokenStream long_head = arms();
+  quote_into(long_head, s, "{ ARMS }", {{"ARMS", arms()}});
+  EXPECT_EQ(to_text(long_head), words + " { " + words + " }");
+}
+
 TEST(Quote, AnUnbalancedTemplateIsAnInternalError) {
   for (Template tmpl : {Template("fn f ( ) {"), Template("a ) b"), Template("( ]")})
     EXPECT_ANY_THROW(quote(Span::call_site(), tmpl)) << tmpl.text();
