@@ -139,8 +139,8 @@ pub fn expand(engine: &Engine, input: TokenStream) -> TokenStream {
         (engine.expand)(
             flat.tokens.as_ptr(),
             flat.tokens.len(),
-            flat.text.as_ptr().cast(),
-            flat.text.len(),
+            flat.text.bytes.as_ptr().cast(),
+            flat.text.len,
             engine.options,
             &mut out,
         )
@@ -196,8 +196,45 @@ impl Drop for Output {
 /// The flattened input: records, their text, and the spans they refer to.
 struct Flat {
     tokens: Vec<FwToken>,
-    text: String,
+    text: Text,
     spans: Vec<Span>,
+}
+
+/// The input's text: its first `len` bytes, the rest room for what comes
+/// next, so that a token's text is copied into place (at opt-level 0 a
+/// `String::push_str` costs a few hundred instructions).
+struct Text {
+    bytes: Vec<u8>,
+    len: usize,
+}
+
+impl Text {
+    /// Appends `value` as it prints.
+    fn write(&mut self, value: &dyn core::fmt::Display) {
+        if core::fmt::write(self, format_args!("{value}")).is_err() {
+            internal_error("a token that does not print");
+        }
+    }
+
+    fn push_ascii(&mut self, byte: u8) {
+        if self.len == self.bytes.len() {
+            self.bytes.resize(2 * self.bytes.len(), 0);
+        }
+        self.bytes[self.len] = byte;
+        self.len += 1;
+    }
+}
+
+impl core::fmt::Write for Text {
+    fn write_str(&mut self, s: &str) -> core::fmt::Result {
+        let end = self.len + s.len();
+        if end > self.bytes.len() {
+            self.bytes.resize(end.max(2 * self.bytes.len()), 0);
+        }
+        self.bytes[self.len..end].copy_from_slice(s.as_bytes());
+        self.len = end;
+        Ok(())
+    }
 }
 
 /// A group being rebuilt: where its trees begin on the shared stack, and how
@@ -213,7 +250,12 @@ struct Frame {
 // adapter, closure or conversion left in a per-token path stays a call.
 impl Flat {
     fn from_stream(input: TokenStream) -> Flat {
-        let mut flat = Flat { tokens: Vec::new(), text: String::new(), spans: vec![Span::call_site()] };
+        let mut flat = Flat {
+            tokens: Vec::with_capacity(256),
+            text: Text { bytes: vec![0; 1024], len: 0 },
+            spans: Vec::with_capacity(512),
+        };
+        flat.spans.push(Span::call_site());
         // Each level: the rest of a group's contents, and the index of its
         // OPEN record (none for the item itself).
         let mut stack: Vec<(token_stream::IntoIter, usize)> = vec![(input.into_iter(), usize::MAX)];
@@ -240,29 +282,32 @@ impl Flat {
                 TokenTree::Ident(ident) => {
                     let span = flat.span_id(ident.span());
                     let mut record = flat.record(FW_IDENT, 0, span);
-                    write_display(&mut flat.text, &ident);
+                    flat.text.write(&ident);
                     // A raw identifier's text goes without its prefix.
                     let start = record.text_start as usize;
-                    if flat.text.as_bytes()[start..].starts_with(b"r#") {
-                        flat.text.replace_range(start..start + 2, "");
+                    let text = &mut flat.text;
+                    if text.len - start >= 2 && text.bytes[start] == b'r' && text.bytes[start + 1] == b'#' {
+                        text.bytes.copy_within(start + 2..text.len, start);
+                        text.len -= 2;
                         record.detail = 1;
                     }
-                    record.text_len = index_u32(flat.text.len() - start);
+                    record.text_len = index_u32(flat.text.len - start);
                     flat.tokens.push(record);
                 }
                 TokenTree::Punct(punct) => {
                     let joint = if punct.spacing() == Spacing::Joint { 1 } else { 0 };
                     let span = flat.span_id(punct.span());
                     let mut record = flat.record(FW_PUNCT, joint, span);
-                    flat.text.push(punct.as_char());
-                    record.text_len = index_u32(flat.text.len() - record.text_start as usize);
+                    // Every punctuation character is ASCII.
+                    flat.text.push_ascii(punct.as_char() as u8);
+                    record.text_len = index_u32(flat.text.len - record.text_start as usize);
                     flat.tokens.push(record);
                 }
                 TokenTree::Literal(literal) => {
                     let span = flat.span_id(literal.span());
                     let mut record = flat.record(FW_LITERAL, 0, span);
-                    write_display(&mut flat.text, &literal);
-                    record.text_len = index_u32(flat.text.len() - record.text_start as usize);
+                    flat.text.write(&literal);
+                    record.text_len = index_u32(flat.text.len - record.text_start as usize);
                     flat.tokens.push(record);
                 }
             }
@@ -270,18 +315,20 @@ impl Flat {
         flat
     }
 
+    #[inline(always)]
     fn span_id(&mut self, span: Span) -> u32 {
         self.spans.push(span);
         index_u32(self.spans.len() - 1)
     }
 
     /// A record at `span` whose text, empty so far, starts at the end of the buffer.
+    #[inline(always)]
     fn record(&self, kind: u8, detail: u8, span: u32) -> FwToken {
         FwToken {
             kind,
             detail,
             reserved: 0,
-            text_start: index_u32(self.text.len()),
+            text_start: index_u32(self.text.len),
             text_len: 0,
             span_loc: span,
             span_ctx: span,
@@ -409,14 +456,6 @@ impl Flat {
     }
 }
 
-/// Appends `value` as it prints, without a `String` of its own.
-fn write_display(text: &mut String, value: &dyn core::fmt::Display) {
-    use core::fmt::Write;
-    if write!(text, "{value}").is_err() {
-        internal_error("a token that does not print");
-    }
-}
-
 fn span_out_of_range(id: u32) -> ! {
     internal_error(&format!("span id {id} out of range"))
 }
@@ -439,6 +478,7 @@ fn output_text<'a>(token: &FwToken, text: &'a [u8], whole: Option<&'a str>) -> &
     }
 }
 
+#[inline(always)]
 fn index_u32(index: usize) -> u32 {
     if index > u32::MAX as usize {
         internal_error("item too large for the engine");
