@@ -237,14 +237,6 @@ impl core::fmt::Write for Text {
     }
 }
 
-/// A group being rebuilt: where its trees begin on the shared stack, and how
-/// to close it.
-struct Frame {
-    start: usize,
-    delimiter: u8,
-    span: Span,
-}
-
 // The proc-macro is built at opt-level 0 in a user's dev build, so the walks
 // below index slices and build enum variants directly: every iterator
 // adapter, closure or conversion left in a per-token path stays a call.
@@ -338,59 +330,221 @@ impl Flat {
     }
 
     /// Rebuilds the engine's records into a token stream with this input's spans.
+    ///
+    /// A group's stream is made at its CLOSE record, from its direct
+    /// children: each leaf straight from its record, each child group (made
+    /// at its own CLOSE, before) from a stack of finished ones. No leaf
+    /// waits in a `Vec` of ours: at opt-level 0 a push and the `Drain` into
+    /// `from_iter` cost more than making the tree.
     fn rebuild(&self, tokens: &[FwToken], text: &[u8]) -> TokenStream {
-        let spans: &[Span] = &self.spans;
-        // Valid as a whole, a record's text needs only its ends checked.
-        let whole = core::str::from_utf8(text).ok();
-        // Per location, the last context it was resolved at and the result:
-        // the engine resolves few pairs, each of them many times.
-        let mut resolved_cache = vec![(u32::MAX, Span::call_site()); spans.len()];
-        let resolved: &mut [(u32, Span)] = &mut resolved_cache;
-        // The trees of all open groups, innermost last.
-        let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
-        let mut frames: Vec<Frame> = Vec::new();
+        let mut rebuild = Rebuild {
+            tokens,
+            text,
+            spans: &self.spans,
+            resolved_index: vec![0; self.spans.len()],
+            resolved: Vec::new(),
+            finished: Vec::new(),
+            pending: Vec::new(),
+        };
+        let mut open: Vec<Open> = Vec::new();
+        // Records inside the finished child groups of the innermost open group.
+        let mut inner = 0;
         let mut i = 0;
         while i < tokens.len() {
-            let token = &tokens[i];
-            i += 1;
-            let loc = token.span_loc as usize;
-            if loc >= spans.len() {
-                span_out_of_range(token.span_loc);
-            }
-            let span = if token.span_loc == token.span_ctx {
-                spans[loc]
-            } else {
-                let ctx = token.span_ctx as usize;
-                if ctx >= spans.len() {
-                    span_out_of_range(token.span_ctx);
-                }
-                if resolved[loc].0 == token.span_ctx {
-                    resolved[loc].1
-                } else {
-                    let span = spans[loc].resolved_at(spans[ctx]);
-                    resolved[loc] = (token.span_ctx, span);
-                    span
-                }
-            };
-            // Groups carry no text; their text fields are not looked at.
-            if token.kind == FW_OPEN {
-                frames.push(Frame { start: trees.len(), delimiter: token.detail, span });
+            let kind = tokens[i].kind;
+            // A leaf waits for its group's CLOSE.
+            if kind > FW_CLOSE {
+                i += 1;
                 continue;
             }
-            if token.kind == FW_CLOSE {
-                let Some(frame) = frames.pop() else {
+            if kind == FW_OPEN {
+                open.push(Open { record: i, first_finished: rebuild.finished.len(), inner });
+                inner = 0;
+            } else {
+                // Its span is not used, but checked as every other record's.
+                rebuild.check_span(&tokens[i]);
+                let Some(frame) = open.pop() else {
                     internal_error("CLOSE record without a matching OPEN");
                 };
-                if frame.delimiter != token.detail {
+                let open_token = &tokens[frame.record];
+                if open_token.detail != tokens[i].detail {
                     internal_error("CLOSE record with another delimiter than its OPEN");
                 }
-                let delimiter = delimiter(frame.delimiter);
-                let stream: TokenStream = trees.drain(frame.start..).collect();
+                let delimiter = delimiter(open_token.detail);
+                let span = rebuild.span(open_token);
+                let stream = TokenStream::from_iter(Children {
+                    children: i - frame.record - 1 - inner,
+                    rebuild: &mut rebuild,
+                    next: frame.record + 1,
+                    end: i,
+                    group: frame.first_finished,
+                });
+                rebuild.finished.truncate(frame.first_finished);
                 let mut group = Group::new(delimiter, stream);
-                group.set_span(frame.span);
-                trees.push(TokenTree::Group(group));
+                group.set_span(span);
+                rebuild.finished.push(Finished { group: Some(group), close: i });
+                // All of the group's records but the one tree it is to its parent.
+                inner = frame.inner + (i - frame.record);
+            }
+            i += 1;
+        }
+        if !open.is_empty() {
+            internal_error("OPEN record without a matching CLOSE");
+        }
+        TokenStream::from_iter(Children {
+            children: tokens.len() - inner,
+            rebuild: &mut rebuild,
+            next: 0,
+            end: tokens.len(),
+            group: 0,
+        })
+    }
+}
+
+/// An OPEN record whose CLOSE is not reached yet.
+struct Open {
+    record: usize,
+    /// How many finished groups there were at the OPEN: the group's
+    /// children are the ones after.
+    first_finished: usize,
+    /// Its parent's count of records inside finished child groups.
+    inner: usize,
+}
+
+/// A finished group, until its parent takes it, and its CLOSE record, where
+/// the parent's children go on.
+struct Finished {
+    group: Option<Group>,
+    close: usize,
+}
+
+/// What every group's children are made from.
+struct Rebuild<'a> {
+    tokens: &'a [FwToken],
+    text: &'a [u8],
+    spans: &'a [Span],
+    /// Per location, 1 + the index in `resolved` of the last context it
+    /// was resolved at and the result (0: none yet): the engine resolves few
+    /// pairs, each of them many times.
+    resolved_index: Vec<u32>,
+    resolved: Vec<(u32, Span)>,
+    /// Finished groups not yet taken by their parent, innermost last.
+    finished: Vec<Finished>,
+    /// Trees made by `Children::next` but not yet returned, last first.
+    pending: Vec<TokenTree>,
+}
+
+impl Rebuild<'_> {
+    #[inline(always)]
+    fn check_span(&self, token: &FwToken) {
+        if token.span_loc as usize >= self.spans.len() {
+            span_out_of_range(token.span_loc);
+        }
+        if token.span_ctx as usize >= self.spans.len() {
+            span_out_of_range(token.span_ctx);
+        }
+    }
+
+    /// The span of a record, resolved at its context if that is another.
+    fn span(&mut self, token: &FwToken) -> Span {
+        let loc = token.span_loc as usize;
+        if loc >= self.spans.len() {
+            span_out_of_range(token.span_loc);
+        }
+        if token.span_loc == token.span_ctx {
+            return self.spans[loc];
+        }
+        self.resolved_span(token)
+    }
+
+    fn resolved_span(&mut self, token: &FwToken) -> Span {
+        let loc = token.span_loc as usize;
+        let ctx = token.span_ctx as usize;
+        if ctx >= self.spans.len() {
+            span_out_of_range(token.span_ctx);
+        }
+        let index = self.resolved_index[loc] as usize;
+        if index != 0 && self.resolved[index - 1].0 == token.span_ctx {
+            return self.resolved[index - 1].1;
+        }
+        let span = self.spans[loc].resolved_at(self.spans[ctx]);
+        if index != 0 {
+            self.resolved[index - 1] = (token.span_ctx, span);
+        } else {
+            self.resolved.push((token.span_ctx, span));
+            self.resolved_index[loc] = index_u32(self.resolved.len());
+        }
+        span
+    }
+}
+
+/// The direct children of one group (or of the item), in order: leaves
+/// made from their records as the stream takes them, groups taken from the
+/// finished ones. Owns nothing, so that it costs no drop.
+struct Children<'r, 'a> {
+    rebuild: &'r mut Rebuild<'a>,
+    next: usize,
+    end: usize,
+    /// Where its next child group is among the finished ones.
+    group: usize,
+    /// Its child records and groups: at least as many trees.
+    children: usize,
+}
+
+impl Iterator for Children<'_, '_> {
+    type Item = TokenTree;
+
+    // `TokenStream::from_iter` takes the trees through `for_each`; this is
+    // for any other caller, one child at a time.
+    fn next(&mut self) -> Option<TokenTree> {
+        while self.rebuild.pending.is_empty() && self.next < self.end {
+            let (start, group) = (self.next, self.group);
+            self.next += 1;
+            if self.rebuild.tokens[start].kind == FW_OPEN {
+                let Some(finished) = self.rebuild.finished.get(group) else {
+                    internal_error("OPEN record without its group");
+                };
+                self.next = finished.close + 1;
+                self.group += 1;
+            }
+            let mut trees = core::mem::take(&mut self.rebuild.pending);
+            let child = Children { rebuild: &mut *self.rebuild, next: start, end: self.next, group, children: 1 };
+            child.for_each(|tree| trees.push(tree));
+            trees.reverse();
+            self.rebuild.pending = trees;
+        }
+        self.rebuild.pending.pop()
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.children, None)
+    }
+
+    /// Hands each child to `f`: a finished group, or the tree of a leaf
+    /// record (or trees: a literal record can lex as several). One loop
+    /// with the slices in locals: every step left out is one less per
+    /// token at opt-level 0.
+    fn for_each<F: FnMut(TokenTree)>(self, mut f: F) {
+        let Children { rebuild, mut next, end, mut group, .. } = self;
+        let tokens = rebuild.tokens;
+        let text = rebuild.text;
+        let spans = rebuild.spans;
+        while next < end {
+            let token = &tokens[next];
+            next += 1;
+            if token.kind == FW_OPEN {
+                let finished = &mut rebuild.finished[group];
+                let Some(tree) = finished.group.take() else {
+                    internal_error("OPEN record without its group");
+                };
+                next = finished.close + 1;
+                group += 1;
+                f(TokenTree::Group(tree));
                 continue;
             }
+            let loc = token.span_loc as usize;
+            let span =
+                if token.span_loc == token.span_ctx && loc < spans.len() { spans[loc] } else { rebuild.span(token) };
             // Nearly half the records: one ASCII byte, read without making a `&str`.
             if token.kind == FW_PUNCT
                 && token.text_len == 1
@@ -400,13 +554,13 @@ impl Flat {
                 let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
                 let mut punct = Punct::new(text[token.text_start as usize] as char, spacing);
                 punct.set_span(span);
-                trees.push(TokenTree::Punct(punct));
+                f(TokenTree::Punct(punct));
                 continue;
             }
-            let text = output_text(token, text, whole);
+            let text = output_text(token, text);
             match token.kind {
-                FW_IDENT if token.detail == 1 => trees.push(TokenTree::Ident(Ident::new_raw(text, span))),
-                FW_IDENT => trees.push(TokenTree::Ident(Ident::new(text, span))),
+                FW_IDENT if token.detail == 1 => f(TokenTree::Ident(Ident::new_raw(text, span))),
+                FW_IDENT => f(TokenTree::Ident(Ident::new(text, span))),
                 FW_PUNCT => {
                     let mut chars = text.chars();
                     let (Some(ch), None) = (chars.next(), chars.next()) else {
@@ -415,19 +569,19 @@ impl Flat {
                     let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span);
-                    trees.push(TokenTree::Punct(punct));
+                    f(TokenTree::Punct(punct));
                 }
                 FW_LITERAL => match Literal::from_str(text) {
                     Ok(mut literal) => {
                         literal.set_span(span);
-                        trees.push(TokenTree::Literal(literal));
+                        f(TokenTree::Literal(literal));
                     }
                     // Not one literal token (a negative number, say): lex it as a stream.
                     Err(_) => match TokenStream::from_str(text) {
                         Ok(stream) => {
                             for mut tree in stream {
                                 tree.set_span(span);
-                                trees.push(tree);
+                                f(tree);
                             }
                         }
                         Err(_) => internal_error(&format!("literal record that does not lex: {text:?}")),
@@ -436,7 +590,7 @@ impl Flat {
                 FW_STRING_VALUE => {
                     let mut literal = Literal::string(text);
                     literal.set_span(span);
-                    trees.push(TokenTree::Literal(literal));
+                    f(TokenTree::Literal(literal));
                 }
                 FW_UNSUFFIXED => {
                     let Ok(value) = text.parse::<u64>() else {
@@ -444,15 +598,11 @@ impl Flat {
                     };
                     let mut literal = Literal::u64_unsuffixed(value);
                     literal.set_span(span);
-                    trees.push(TokenTree::Literal(literal));
+                    f(TokenTree::Literal(literal));
                 }
                 other => internal_error(&format!("unknown record kind {other}")),
             }
         }
-        if !frames.is_empty() {
-            internal_error("OPEN record without a matching CLOSE");
-        }
-        trees.into_iter().collect()
     }
 }
 
@@ -460,19 +610,15 @@ fn span_out_of_range(id: u32) -> ! {
     internal_error(&format!("span id {id} out of range"))
 }
 
-/// The text of a leaf record; `whole` is the buffer when it is valid UTF-8
-/// as a whole, so that a record needs only its ends checked.
-fn output_text<'a>(token: &FwToken, text: &'a [u8], whole: Option<&'a str>) -> &'a str {
+/// The text of a leaf record.
+#[inline(always)]
+fn output_text<'a>(token: &FwToken, text: &'a [u8]) -> &'a str {
     let start = token.text_start as usize;
     let len = token.text_len as usize;
     if start > text.len() || len > text.len() - start {
         internal_error("record text out of range");
     }
-    let end = start + len;
-    if let Some(text) = whole.and_then(|whole| whole.get(start..end)) {
-        return text;
-    }
-    match core::str::from_utf8(&text[start..end]) {
+    match core::str::from_utf8(&text[start..start + len]) {
         Ok(text) => text,
         Err(_) => internal_error("record text is not UTF-8"),
     }
