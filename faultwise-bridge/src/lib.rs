@@ -248,28 +248,34 @@ impl Flat {
             spans: Vec::with_capacity(512),
         };
         flat.spans.push(Span::call_site());
-        // Each level: the rest of a group's contents, and the index of its
-        // OPEN record (none for the item itself).
-        let mut stack: Vec<(token_stream::IntoIter, usize)> = vec![(input.into_iter(), usize::MAX)];
-        while let Some(top) = stack.last_mut() {
-            let Some(tree) = top.0.next() else {
-                let open = top.1;
-                stack.pop();
+        // The rest of the innermost group's contents (or of the item's) and
+        // the index of its OPEN record (none for the item), then the same for
+        // the groups around it.
+        let mut trees = input.into_iter();
+        let mut open = usize::MAX;
+        let mut outer: Vec<(token_stream::IntoIter, usize)> = Vec::new();
+        loop {
+            let Some(tree) = trees.next() else {
                 if open != usize::MAX {
                     let mut close = flat.tokens[open];
                     close.kind = FW_CLOSE;
                     flat.tokens.push(close);
                 }
+                let Some(level) = outer.pop() else {
+                    break;
+                };
+                (trees, open) = level;
                 continue;
             };
             match tree {
                 TokenTree::Group(group) => {
                     let whole = flat.span_id(group.span());
-                    let mut open = flat.record(FW_OPEN, delimiter_code(group.delimiter()), whole);
-                    open.span_open = flat.span_id(group.span_open());
-                    open.span_close = flat.span_id(group.span_close());
-                    flat.tokens.push(open);
-                    stack.push((group.stream().into_iter(), flat.tokens.len() - 1));
+                    let mut record = flat.record(FW_OPEN, delimiter_code(group.delimiter()), whole);
+                    record.span_open = flat.span_id(group.span_open());
+                    record.span_close = flat.span_id(group.span_close());
+                    flat.tokens.push(record);
+                    outer.push((core::mem::replace(&mut trees, group.stream().into_iter()), open));
+                    open = flat.tokens.len() - 1;
                 }
                 TokenTree::Ident(ident) => {
                     let span = flat.span_id(ident.span());
@@ -337,6 +343,10 @@ impl Flat {
     /// waits in a `Vec` of ours: at opt-level 0 a push and the `Drain` into
     /// `from_iter` cost more than making the tree.
     fn rebuild(&self, tokens: &[FwToken], text: &[u8]) -> TokenStream {
+        // Valid as a whole, a record's text needs only its ends checked.
+        let Ok(text) = core::str::from_utf8(text) else {
+            internal_error("record text is not UTF-8");
+        };
         let mut rebuild = Rebuild {
             tokens,
             text,
@@ -421,7 +431,7 @@ struct Finished {
 /// What every group's children are made from.
 struct Rebuild<'a> {
     tokens: &'a [FwToken],
-    text: &'a [u8],
+    text: &'a str,
     spans: &'a [Span],
     /// Per location, 1 + the index in `resolved` of the last context it
     /// was resolved at and the result (0: none yet): the engine resolves few
@@ -448,32 +458,28 @@ impl Rebuild<'_> {
     /// The span of a record, resolved at its context if that is another.
     fn span(&mut self, token: &FwToken) -> Span {
         let loc = token.span_loc as usize;
-        if loc >= self.spans.len() {
+        let ctx = token.span_ctx as usize;
+        let spans = self.spans;
+        if loc >= spans.len() {
             span_out_of_range(token.span_loc);
         }
-        if token.span_loc == token.span_ctx {
-            return self.spans[loc];
-        }
-        self.resolved_span(token)
-    }
-
-    fn resolved_span(&mut self, token: &FwToken) -> Span {
-        let loc = token.span_loc as usize;
-        let ctx = token.span_ctx as usize;
-        if ctx >= self.spans.len() {
+        if ctx >= spans.len() {
             span_out_of_range(token.span_ctx);
         }
+        if loc == ctx {
+            return spans[loc];
+        }
         let index = self.resolved_index[loc] as usize;
-        if index != 0 && self.resolved[index - 1].0 == token.span_ctx {
-            return self.resolved[index - 1].1;
-        }
-        let span = self.spans[loc].resolved_at(self.spans[ctx]);
         if index != 0 {
-            self.resolved[index - 1] = (token.span_ctx, span);
-        } else {
-            self.resolved.push((token.span_ctx, span));
-            self.resolved_index[loc] = index_u32(self.resolved.len());
+            let last = &mut self.resolved[index - 1];
+            if last.0 != token.span_ctx {
+                *last = (token.span_ctx, spans[loc].resolved_at(spans[ctx]));
+            }
+            return last.1;
         }
+        let span = spans[loc].resolved_at(spans[ctx]);
+        self.resolved.push((token.span_ctx, span));
+        self.resolved_index[loc] = index_u32(self.resolved.len());
         span
     }
 }
@@ -528,6 +534,7 @@ impl Iterator for Children<'_, '_> {
         let Children { rebuild, mut next, end, mut group, .. } = self;
         let tokens = rebuild.tokens;
         let text = rebuild.text;
+        let bytes = text.as_bytes();
         let spans = rebuild.spans;
         while next < end {
             let token = &tokens[next];
@@ -548,11 +555,11 @@ impl Iterator for Children<'_, '_> {
             // Nearly half the records: one ASCII byte, read without making a `&str`.
             if token.kind == FW_PUNCT
                 && token.text_len == 1
-                && (token.text_start as usize) < text.len()
-                && text[token.text_start as usize] < 0x80
+                && (token.text_start as usize) < bytes.len()
+                && bytes[token.text_start as usize] < 0x80
             {
                 let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
-                let mut punct = Punct::new(text[token.text_start as usize] as char, spacing);
+                let mut punct = Punct::new(bytes[token.text_start as usize] as char, spacing);
                 punct.set_span(span);
                 f(TokenTree::Punct(punct));
                 continue;
@@ -610,18 +617,25 @@ fn span_out_of_range(id: u32) -> ! {
     internal_error(&format!("span id {id} out of range"))
 }
 
-/// The text of a leaf record.
+/// The text of a leaf record, from the whole output text. Its ends are
+/// checked here, byte by byte: at opt-level 0 `str::get` or a `from_utf8` of
+/// the record's bytes costs several times as much.
 #[inline(always)]
-fn output_text<'a>(token: &FwToken, text: &'a [u8]) -> &'a str {
+fn output_text<'a>(token: &FwToken, text: &'a str) -> &'a str {
     let start = token.text_start as usize;
     let len = token.text_len as usize;
-    if start > text.len() || len > text.len() - start {
+    let bytes = text.as_bytes();
+    if start > bytes.len() || len > bytes.len() - start {
         internal_error("record text out of range");
     }
-    match core::str::from_utf8(&text[start..start + len]) {
-        Ok(text) => text,
-        Err(_) => internal_error("record text is not UTF-8"),
+    let end = start + len;
+    // A UTF-8 continuation byte (0b10xx_xxxx) starts no character.
+    if (start < bytes.len() && bytes[start] & 0xC0 == 0x80) || (end < bytes.len() && bytes[end] & 0xC0 == 0x80) {
+        internal_error("record text is not UTF-8");
     }
+    // SAFETY: `start..end` is within `text` and both ends are character
+    // boundaries, checked above.
+    unsafe { text.get_unchecked(start..end) }
 }
 
 #[inline(always)]
@@ -641,6 +655,7 @@ fn delimiter_code(delimiter: Delimiter) -> u8 {
     }
 }
 
+#[inline(always)]
 fn delimiter(code: u8) -> Delimiter {
     match code {
         FW_PARENTHESIS => Delimiter::Parenthesis,
