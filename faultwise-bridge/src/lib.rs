@@ -139,8 +139,8 @@ pub fn expand(engine: &Engine, input: TokenStream) -> TokenStream {
         (engine.expand)(
             flat.tokens.as_ptr(),
             flat.tokens.len(),
-            flat.text.as_ptr().cast(),
-            flat.text.len(),
+            flat.text.bytes.as_ptr().cast(),
+            flat.text.len,
             engine.options,
             &mut out,
         )
@@ -196,16 +196,45 @@ impl Drop for Output {
 /// The flattened input: records, their text, and the spans they refer to.
 struct Flat {
     tokens: Vec<FwToken>,
-    text: String,
+    text: Text,
     spans: Vec<Span>,
 }
 
-/// A group being rebuilt: where its trees begin on the shared stack, and how
-/// to close it.
-struct Frame {
-    start: usize,
-    delimiter: u8,
-    span: Span,
+/// The input's text: its first `len` bytes, the rest room for what comes
+/// next, so that a token's text is copied into place (at opt-level 0 a
+/// `String::push_str` costs a few hundred instructions).
+struct Text {
+    bytes: Vec<u8>,
+    len: usize,
+}
+
+impl Text {
+    /// Appends `value` as it prints.
+    fn write(&mut self, value: &dyn core::fmt::Display) {
+        if core::fmt::write(self, format_args!("{value}")).is_err() {
+            internal_error("a token that does not print");
+        }
+    }
+
+    fn push_ascii(&mut self, byte: u8) {
+        if self.len == self.bytes.len() {
+            self.bytes.resize(2 * self.bytes.len(), 0);
+        }
+        self.bytes[self.len] = byte;
+        self.len += 1;
+    }
+}
+
+impl core::fmt::Write for Text {
+    fn write_str(&mut self, s: &str) -> core::fmt::Result {
+        let end = self.len + s.len();
+        if end > self.bytes.len() {
+            self.bytes.resize(end.max(2 * self.bytes.len()), 0);
+        }
+        self.bytes[self.len..end].copy_from_slice(s.as_bytes());
+        self.len = end;
+        Ok(())
+    }
 }
 
 // The proc-macro is built at opt-level 0 in a user's dev build, so the walks
@@ -213,56 +242,70 @@ struct Frame {
 // adapter, closure or conversion left in a per-token path stays a call.
 impl Flat {
     fn from_stream(input: TokenStream) -> Flat {
-        let mut flat = Flat { tokens: Vec::new(), text: String::new(), spans: vec![Span::call_site()] };
-        // Each level: the rest of a group's contents, and the index of its
-        // OPEN record (none for the item itself).
-        let mut stack: Vec<(token_stream::IntoIter, usize)> = vec![(input.into_iter(), usize::MAX)];
-        while let Some(top) = stack.last_mut() {
-            let Some(tree) = top.0.next() else {
-                let open = top.1;
-                stack.pop();
+        let mut flat = Flat {
+            tokens: Vec::with_capacity(256),
+            text: Text { bytes: vec![0; 1024], len: 0 },
+            spans: Vec::with_capacity(512),
+        };
+        flat.spans.push(Span::call_site());
+        // The rest of the innermost group's contents (or of the item's) and
+        // the index of its OPEN record (none for the item), then the same for
+        // the groups around it.
+        let mut trees = input.into_iter();
+        let mut open = usize::MAX;
+        let mut outer: Vec<(token_stream::IntoIter, usize)> = Vec::new();
+        loop {
+            let Some(tree) = trees.next() else {
                 if open != usize::MAX {
                     let mut close = flat.tokens[open];
                     close.kind = FW_CLOSE;
                     flat.tokens.push(close);
                 }
+                let Some(level) = outer.pop() else {
+                    break;
+                };
+                (trees, open) = level;
                 continue;
             };
             match tree {
                 TokenTree::Group(group) => {
                     let whole = flat.span_id(group.span());
-                    let mut open = flat.record(FW_OPEN, delimiter_code(group.delimiter()), whole);
-                    open.span_open = flat.span_id(group.span_open());
-                    open.span_close = flat.span_id(group.span_close());
-                    flat.tokens.push(open);
-                    stack.push((group.stream().into_iter(), flat.tokens.len() - 1));
+                    let mut record = flat.record(FW_OPEN, delimiter_code(group.delimiter()), whole);
+                    record.span_open = flat.span_id(group.span_open());
+                    record.span_close = flat.span_id(group.span_close());
+                    flat.tokens.push(record);
+                    outer.push((core::mem::replace(&mut trees, group.stream().into_iter()), open));
+                    open = flat.tokens.len() - 1;
                 }
                 TokenTree::Ident(ident) => {
                     let span = flat.span_id(ident.span());
                     let mut record = flat.record(FW_IDENT, 0, span);
-                    write_display(&mut flat.text, &ident);
+                    flat.text.write(&ident);
                     // A raw identifier's text goes without its prefix.
                     let start = record.text_start as usize;
-                    if flat.text.as_bytes()[start..].starts_with(b"r#") {
-                        flat.text.replace_range(start..start + 2, "");
+                    let text = &mut flat.text;
+                    if text.len - start >= 2 && text.bytes[start] == b'r' && text.bytes[start + 1] == b'#' {
+                        text.bytes.copy_within(start + 2..text.len, start);
+                        text.len -= 2;
                         record.detail = 1;
                     }
-                    record.text_len = index_u32(flat.text.len() - start);
+                    record.text_len = index_u32(flat.text.len - start);
                     flat.tokens.push(record);
                 }
                 TokenTree::Punct(punct) => {
                     let joint = if punct.spacing() == Spacing::Joint { 1 } else { 0 };
                     let span = flat.span_id(punct.span());
                     let mut record = flat.record(FW_PUNCT, joint, span);
-                    flat.text.push(punct.as_char());
-                    record.text_len = index_u32(flat.text.len() - record.text_start as usize);
+                    // Every punctuation character is ASCII.
+                    flat.text.push_ascii(punct.as_char() as u8);
+                    record.text_len = index_u32(flat.text.len - record.text_start as usize);
                     flat.tokens.push(record);
                 }
                 TokenTree::Literal(literal) => {
                     let span = flat.span_id(literal.span());
                     let mut record = flat.record(FW_LITERAL, 0, span);
-                    write_display(&mut flat.text, &literal);
-                    record.text_len = index_u32(flat.text.len() - record.text_start as usize);
+                    flat.text.write(&literal);
+                    record.text_len = index_u32(flat.text.len - record.text_start as usize);
                     flat.tokens.push(record);
                 }
             }
@@ -270,18 +313,20 @@ impl Flat {
         flat
     }
 
+    #[inline(always)]
     fn span_id(&mut self, span: Span) -> u32 {
         self.spans.push(span);
         index_u32(self.spans.len() - 1)
     }
 
     /// A record at `span` whose text, empty so far, starts at the end of the buffer.
+    #[inline(always)]
     fn record(&self, kind: u8, detail: u8, span: u32) -> FwToken {
         FwToken {
             kind,
             detail,
             reserved: 0,
-            text_start: index_u32(self.text.len()),
+            text_start: index_u32(self.text.len),
             text_len: 0,
             span_loc: span,
             span_ctx: span,
@@ -291,75 +336,238 @@ impl Flat {
     }
 
     /// Rebuilds the engine's records into a token stream with this input's spans.
+    ///
+    /// A group's stream is made at its CLOSE record, from its direct
+    /// children: each leaf straight from its record, each child group (made
+    /// at its own CLOSE, before) from a stack of finished ones. No leaf
+    /// waits in a `Vec` of ours: at opt-level 0 a push and the `Drain` into
+    /// `from_iter` cost more than making the tree.
     fn rebuild(&self, tokens: &[FwToken], text: &[u8]) -> TokenStream {
-        let spans: &[Span] = &self.spans;
         // Valid as a whole, a record's text needs only its ends checked.
-        let whole = core::str::from_utf8(text).ok();
-        // Per location, the last context it was resolved at and the result:
-        // the engine resolves few pairs, each of them many times.
-        let mut resolved_cache = vec![(u32::MAX, Span::call_site()); spans.len()];
-        let resolved: &mut [(u32, Span)] = &mut resolved_cache;
-        // The trees of all open groups, innermost last.
-        let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
-        let mut frames: Vec<Frame> = Vec::new();
+        let Ok(text) = core::str::from_utf8(text) else {
+            internal_error("record text is not UTF-8");
+        };
+        let mut rebuild = Rebuild {
+            tokens,
+            text,
+            spans: &self.spans,
+            resolved_index: vec![0; self.spans.len()],
+            resolved: Vec::new(),
+            finished: Vec::new(),
+            pending: Vec::new(),
+        };
+        let mut open: Vec<Open> = Vec::new();
+        // Records inside the finished child groups of the innermost open group.
+        let mut inner = 0;
         let mut i = 0;
         while i < tokens.len() {
-            let token = &tokens[i];
-            i += 1;
-            let loc = token.span_loc as usize;
-            if loc >= spans.len() {
-                span_out_of_range(token.span_loc);
-            }
-            let span = if token.span_loc == token.span_ctx {
-                spans[loc]
-            } else {
-                let ctx = token.span_ctx as usize;
-                if ctx >= spans.len() {
-                    span_out_of_range(token.span_ctx);
-                }
-                if resolved[loc].0 == token.span_ctx {
-                    resolved[loc].1
-                } else {
-                    let span = spans[loc].resolved_at(spans[ctx]);
-                    resolved[loc] = (token.span_ctx, span);
-                    span
-                }
-            };
-            // Groups carry no text; their text fields are not looked at.
-            if token.kind == FW_OPEN {
-                frames.push(Frame { start: trees.len(), delimiter: token.detail, span });
+            let kind = tokens[i].kind;
+            // A leaf waits for its group's CLOSE.
+            if kind > FW_CLOSE {
+                i += 1;
                 continue;
             }
-            if token.kind == FW_CLOSE {
-                let Some(frame) = frames.pop() else {
+            if kind == FW_OPEN {
+                open.push(Open { record: i, first_finished: rebuild.finished.len(), inner });
+                inner = 0;
+            } else {
+                // Its span is not used, but checked as every other record's.
+                rebuild.check_span(&tokens[i]);
+                let Some(frame) = open.pop() else {
                     internal_error("CLOSE record without a matching OPEN");
                 };
-                if frame.delimiter != token.detail {
+                let open_token = &tokens[frame.record];
+                if open_token.detail != tokens[i].detail {
                     internal_error("CLOSE record with another delimiter than its OPEN");
                 }
-                let delimiter = delimiter(frame.delimiter);
-                let stream: TokenStream = trees.drain(frame.start..).collect();
+                let delimiter = delimiter(open_token.detail);
+                let span = rebuild.span(open_token);
+                let stream = TokenStream::from_iter(Children {
+                    children: i - frame.record - 1 - inner,
+                    rebuild: &mut rebuild,
+                    next: frame.record + 1,
+                    end: i,
+                    group: frame.first_finished,
+                });
+                rebuild.finished.truncate(frame.first_finished);
                 let mut group = Group::new(delimiter, stream);
-                group.set_span(frame.span);
-                trees.push(TokenTree::Group(group));
+                group.set_span(span);
+                rebuild.finished.push(Finished { group: Some(group), close: i });
+                // All of the group's records but the one tree it is to its parent.
+                inner = frame.inner + (i - frame.record);
+            }
+            i += 1;
+        }
+        if !open.is_empty() {
+            internal_error("OPEN record without a matching CLOSE");
+        }
+        TokenStream::from_iter(Children {
+            children: tokens.len() - inner,
+            rebuild: &mut rebuild,
+            next: 0,
+            end: tokens.len(),
+            group: 0,
+        })
+    }
+}
+
+/// An OPEN record whose CLOSE is not reached yet.
+struct Open {
+    record: usize,
+    /// How many finished groups there were at the OPEN: the group's
+    /// children are the ones after.
+    first_finished: usize,
+    /// Its parent's count of records inside finished child groups.
+    inner: usize,
+}
+
+/// A finished group, until its parent takes it, and its CLOSE record, where
+/// the parent's children go on.
+struct Finished {
+    group: Option<Group>,
+    close: usize,
+}
+
+/// What every group's children are made from.
+struct Rebuild<'a> {
+    tokens: &'a [FwToken],
+    text: &'a str,
+    spans: &'a [Span],
+    /// Per location, 1 + the index in `resolved` of the last context it
+    /// was resolved at and the result (0: none yet): the engine resolves few
+    /// pairs, each of them many times.
+    resolved_index: Vec<u32>,
+    resolved: Vec<(u32, Span)>,
+    /// Finished groups not yet taken by their parent, innermost last.
+    finished: Vec<Finished>,
+    /// Trees made by `Children::next` but not yet returned, last first.
+    pending: Vec<TokenTree>,
+}
+
+impl Rebuild<'_> {
+    #[inline(always)]
+    fn check_span(&self, token: &FwToken) {
+        if token.span_loc as usize >= self.spans.len() {
+            span_out_of_range(token.span_loc);
+        }
+        if token.span_ctx as usize >= self.spans.len() {
+            span_out_of_range(token.span_ctx);
+        }
+    }
+
+    /// The span of a record, resolved at its context if that is another.
+    fn span(&mut self, token: &FwToken) -> Span {
+        let loc = token.span_loc as usize;
+        let ctx = token.span_ctx as usize;
+        let spans = self.spans;
+        if loc >= spans.len() {
+            span_out_of_range(token.span_loc);
+        }
+        if ctx >= spans.len() {
+            span_out_of_range(token.span_ctx);
+        }
+        if loc == ctx {
+            return spans[loc];
+        }
+        let index = self.resolved_index[loc] as usize;
+        if index != 0 {
+            let last = &mut self.resolved[index - 1];
+            if last.0 != token.span_ctx {
+                *last = (token.span_ctx, spans[loc].resolved_at(spans[ctx]));
+            }
+            return last.1;
+        }
+        let span = spans[loc].resolved_at(spans[ctx]);
+        self.resolved.push((token.span_ctx, span));
+        self.resolved_index[loc] = index_u32(self.resolved.len());
+        span
+    }
+}
+
+/// The direct children of one group (or of the item), in order: leaves
+/// made from their records as the stream takes them, groups taken from the
+/// finished ones. Owns nothing, so that it costs no drop.
+struct Children<'r, 'a> {
+    rebuild: &'r mut Rebuild<'a>,
+    next: usize,
+    end: usize,
+    /// Where its next child group is among the finished ones.
+    group: usize,
+    /// Its child records and groups: at least as many trees.
+    children: usize,
+}
+
+impl Iterator for Children<'_, '_> {
+    type Item = TokenTree;
+
+    // `TokenStream::from_iter` takes the trees through `for_each`; this is
+    // for any other caller, one child at a time.
+    fn next(&mut self) -> Option<TokenTree> {
+        while self.rebuild.pending.is_empty() && self.next < self.end {
+            let (start, group) = (self.next, self.group);
+            self.next += 1;
+            if self.rebuild.tokens[start].kind == FW_OPEN {
+                let Some(finished) = self.rebuild.finished.get(group) else {
+                    internal_error("OPEN record without its group");
+                };
+                self.next = finished.close + 1;
+                self.group += 1;
+            }
+            let mut trees = core::mem::take(&mut self.rebuild.pending);
+            let child = Children { rebuild: &mut *self.rebuild, next: start, end: self.next, group, children: 1 };
+            child.for_each(|tree| trees.push(tree));
+            trees.reverse();
+            self.rebuild.pending = trees;
+        }
+        self.rebuild.pending.pop()
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.children, None)
+    }
+
+    /// Hands each child to `f`: a finished group, or the tree of a leaf
+    /// record (or trees: a literal record can lex as several). One loop
+    /// with the slices in locals: every step left out is one less per
+    /// token at opt-level 0.
+    fn for_each<F: FnMut(TokenTree)>(self, mut f: F) {
+        let Children { rebuild, mut next, end, mut group, .. } = self;
+        let tokens = rebuild.tokens;
+        let text = rebuild.text;
+        let bytes = text.as_bytes();
+        let spans = rebuild.spans;
+        while next < end {
+            let token = &tokens[next];
+            next += 1;
+            if token.kind == FW_OPEN {
+                let finished = &mut rebuild.finished[group];
+                let Some(tree) = finished.group.take() else {
+                    internal_error("OPEN record without its group");
+                };
+                next = finished.close + 1;
+                group += 1;
+                f(TokenTree::Group(tree));
                 continue;
             }
+            let loc = token.span_loc as usize;
+            let span =
+                if token.span_loc == token.span_ctx && loc < spans.len() { spans[loc] } else { rebuild.span(token) };
             // Nearly half the records: one ASCII byte, read without making a `&str`.
             if token.kind == FW_PUNCT
                 && token.text_len == 1
-                && (token.text_start as usize) < text.len()
-                && text[token.text_start as usize] < 0x80
+                && (token.text_start as usize) < bytes.len()
+                && bytes[token.text_start as usize] < 0x80
             {
                 let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
-                let mut punct = Punct::new(text[token.text_start as usize] as char, spacing);
+                let mut punct = Punct::new(bytes[token.text_start as usize] as char, spacing);
                 punct.set_span(span);
-                trees.push(TokenTree::Punct(punct));
+                f(TokenTree::Punct(punct));
                 continue;
             }
-            let text = output_text(token, text, whole);
+            let text = output_text(token, text);
             match token.kind {
-                FW_IDENT if token.detail == 1 => trees.push(TokenTree::Ident(Ident::new_raw(text, span))),
-                FW_IDENT => trees.push(TokenTree::Ident(Ident::new(text, span))),
+                FW_IDENT if token.detail == 1 => f(TokenTree::Ident(Ident::new_raw(text, span))),
+                FW_IDENT => f(TokenTree::Ident(Ident::new(text, span))),
                 FW_PUNCT => {
                     let mut chars = text.chars();
                     let (Some(ch), None) = (chars.next(), chars.next()) else {
@@ -368,19 +576,19 @@ impl Flat {
                     let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span);
-                    trees.push(TokenTree::Punct(punct));
+                    f(TokenTree::Punct(punct));
                 }
                 FW_LITERAL => match Literal::from_str(text) {
                     Ok(mut literal) => {
                         literal.set_span(span);
-                        trees.push(TokenTree::Literal(literal));
+                        f(TokenTree::Literal(literal));
                     }
                     // Not one literal token (a negative number, say): lex it as a stream.
                     Err(_) => match TokenStream::from_str(text) {
                         Ok(stream) => {
                             for mut tree in stream {
                                 tree.set_span(span);
-                                trees.push(tree);
+                                f(tree);
                             }
                         }
                         Err(_) => internal_error(&format!("literal record that does not lex: {text:?}")),
@@ -389,7 +597,7 @@ impl Flat {
                 FW_STRING_VALUE => {
                     let mut literal = Literal::string(text);
                     literal.set_span(span);
-                    trees.push(TokenTree::Literal(literal));
+                    f(TokenTree::Literal(literal));
                 }
                 FW_UNSUFFIXED => {
                     let Ok(value) = text.parse::<u64>() else {
@@ -397,23 +605,11 @@ impl Flat {
                     };
                     let mut literal = Literal::u64_unsuffixed(value);
                     literal.set_span(span);
-                    trees.push(TokenTree::Literal(literal));
+                    f(TokenTree::Literal(literal));
                 }
                 other => internal_error(&format!("unknown record kind {other}")),
             }
         }
-        if !frames.is_empty() {
-            internal_error("OPEN record without a matching CLOSE");
-        }
-        trees.into_iter().collect()
-    }
-}
-
-/// Appends `value` as it prints, without a `String` of its own.
-fn write_display(text: &mut String, value: &dyn core::fmt::Display) {
-    use core::fmt::Write;
-    if write!(text, "{value}").is_err() {
-        internal_error("a token that does not print");
     }
 }
 
@@ -421,24 +617,28 @@ fn span_out_of_range(id: u32) -> ! {
     internal_error(&format!("span id {id} out of range"))
 }
 
-/// The text of a leaf record; `whole` is the buffer when it is valid UTF-8
-/// as a whole, so that a record needs only its ends checked.
-fn output_text<'a>(token: &FwToken, text: &'a [u8], whole: Option<&'a str>) -> &'a str {
+/// The text of a leaf record, from the whole output text. Its ends are
+/// checked here, byte by byte: at opt-level 0 `str::get` or a `from_utf8` of
+/// the record's bytes costs several times as much.
+#[inline(always)]
+fn output_text<'a>(token: &FwToken, text: &'a str) -> &'a str {
     let start = token.text_start as usize;
     let len = token.text_len as usize;
-    if start > text.len() || len > text.len() - start {
+    let bytes = text.as_bytes();
+    if start > bytes.len() || len > bytes.len() - start {
         internal_error("record text out of range");
     }
     let end = start + len;
-    if let Some(text) = whole.and_then(|whole| whole.get(start..end)) {
-        return text;
+    // A UTF-8 continuation byte (0b10xx_xxxx) starts no character.
+    if (start < bytes.len() && bytes[start] & 0xC0 == 0x80) || (end < bytes.len() && bytes[end] & 0xC0 == 0x80) {
+        internal_error("record text is not UTF-8");
     }
-    match core::str::from_utf8(&text[start..end]) {
-        Ok(text) => text,
-        Err(_) => internal_error("record text is not UTF-8"),
-    }
+    // SAFETY: `start..end` is within `text` and both ends are character
+    // boundaries, checked above.
+    unsafe { text.get_unchecked(start..end) }
 }
 
+#[inline(always)]
 fn index_u32(index: usize) -> u32 {
     if index > u32::MAX as usize {
         internal_error("item too large for the engine");
@@ -455,6 +655,7 @@ fn delimiter_code(delimiter: Delimiter) -> u8 {
     }
 }
 
+#[inline(always)]
 fn delimiter(code: u8) -> Delimiter {
     match code {
         FW_PARENTHESIS => Delimiter::Parenthesis,
