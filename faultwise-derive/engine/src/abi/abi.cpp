@@ -105,45 +105,56 @@ std::string read_input(const fw_token* tokens, size_t count, const char* text, s
 }
 
 // Writes the output records straight into the arrays handed to the
-// bridge, sized by a first walk.
+// bridge, sized by a first walk. One loop with everything in locals: at
+// -Og, the level users build the engine at, a helper per record would stay
+// a call.
 struct Writer {
   fw_token* tokens = nullptr;
   char* text = nullptr;
   std::size_t count = 0, text_len = 0;
 
-  void add(uint8_t kind, uint8_t detail, std::string_view s, Span span) {
-    fw_token t{};
-    t.kind = kind;
-    t.detail = detail;
-    t.text_start = static_cast<uint32_t>(text_len);
-    t.text_len = static_cast<uint32_t>(s.size());
-    t.span_loc = span.loc;
-    t.span_ctx = span.ctx;
-    t.span_open = span.loc;
-    t.span_close = span.loc;
-    if (!s.empty()) std::memcpy(text + text_len, s.data(), s.size());
-    text_len += s.size();
-    tokens[count++] = t;
-  }
-
   void write(const TokenStream& root) {
+    fw_token* out = tokens + count;
+    std::size_t at = text_len;
     for (const Token& t : root) {
+      fw_token r{};
+      r.text_start = static_cast<uint32_t>(at);
+      r.span_loc = t.span.loc;
+      r.span_ctx = t.span.ctx;
+      r.span_open = t.span.loc;
+      r.span_close = t.span.loc;
       switch (t.kind) {
-        case Token::Kind::Open: add(FW_OPEN, from_delimiter(t.delimiter), "", t.span); break;
-        case Token::Kind::Close: add(FW_CLOSE, from_delimiter(t.delimiter), "", t.span); break;
-        case Token::Kind::Ident: add(FW_IDENT, t.raw ? 1 : 0, t.text, t.span); break;
+        case Token::Kind::Open:
+        case Token::Kind::Close:
+          r.kind = t.kind == Token::Kind::Open ? FW_OPEN : FW_CLOSE;
+          r.detail = from_delimiter(t.delimiter);
+          *out++ = r;
+          continue;
+        case Token::Kind::Ident:
+          r.kind = FW_IDENT;
+          r.detail = t.raw ? 1 : 0;
+          break;
         case Token::Kind::Punct:
-          add(FW_PUNCT, t.spacing == Spacing::Joint ? 1 : 0, t.text, t.span);
+          r.kind = FW_PUNCT;
+          r.detail = t.spacing == Spacing::Joint ? 1 : 0;
           break;
-        case Token::Kind::Literal: {
-          uint8_t kind = t.lit_form == Token::LitForm::StringValue  ? FW_STRING_VALUE
-                         : t.lit_form == Token::LitForm::Unsuffixed ? FW_UNSUFFIXED
-                                                                    : FW_LITERAL;
-          add(kind, 0, t.text, t.span);
+        case Token::Kind::Literal:
+          r.kind = t.lit_form == Token::LitForm::StringValue  ? FW_STRING_VALUE
+                   : t.lit_form == Token::LitForm::Unsuffixed ? FW_UNSUFFIXED
+                                                              : FW_LITERAL;
           break;
-        }
       }
+      const std::size_t n = t.text.size();
+      r.text_len = static_cast<uint32_t>(n);
+      if (n == 1)
+        text[at] = t.text[0];
+      else if (n != 0)
+        std::memcpy(text + at, t.text.data(), n);
+      at += n;
+      *out++ = r;
     }
+    count = static_cast<std::size_t>(out - tokens);
+    text_len = at;
   }
 };
 

@@ -35,6 +35,18 @@ constexpr bool sorted_words() {
   return true;
 }
 static_assert(sorted_words());
+// Every word is `Self`, `_` or lowercase, of at most 8 bytes: the test
+// is_reserved_word makes before its search, which rules out most
+// identifiers (type names, long field names).
+constexpr bool could_be_reserved(std::string_view w) {
+  return !w.empty() && w.size() <= 8 && ((w[0] >= 'a' && w[0] <= 'z') || w[0] == 'S' || w[0] == '_');
+}
+constexpr bool all_could_be_reserved() {
+  for (std::string_view w : RESERVED_WORDS)
+    if (!could_be_reserved(w)) return false;
+  return true;
+}
+static_assert(all_could_be_reserved());
 
 Status expect_punct(ParseStream& ps, char c) {
   if (!ps.peek_punct(c)) return ps.error_expected_punct(std::string("expected `") + c + "`");
@@ -316,6 +328,7 @@ bool is_name(const Entry& e) {
 namespace fw {
 
 bool is_reserved_word(std::string_view text) {
+  if (!parse_detail::could_be_reserved(text)) return false;
   // By hand: <algorithm> costs more to compile than this loop.
   const auto& words = parse_detail::RESERVED_WORDS;
   std::size_t lo = 0, hi = std::size(words);
