@@ -39,7 +39,8 @@ static_assert(sorted_words());
 // is_reserved_word makes before its search, which rules out most
 // identifiers (type names, long field names).
 constexpr bool could_be_reserved(std::string_view w) {
-  return !w.empty() && w.size() <= 8 && ((w[0] >= 'a' && w[0] <= 'z') || w[0] == 'S' || w[0] == '_');
+  return !w.empty() && w.size() <= 8 &&
+         ((w[0] >= 'a' && w[0] <= 'z') || w[0] == 'S' || w[0] == '_');
 }
 constexpr bool all_could_be_reserved() {
   for (std::string_view w : RESERVED_WORDS)
