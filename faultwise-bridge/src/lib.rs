@@ -460,12 +460,7 @@ impl Rebuild<'_> {
         let loc = token.span_loc as usize;
         let ctx = token.span_ctx as usize;
         let spans = self.spans;
-        if loc >= spans.len() {
-            span_out_of_range(token.span_loc);
-        }
-        if ctx >= spans.len() {
-            span_out_of_range(token.span_ctx);
-        }
+        self.check_span(token);
         if loc == ctx {
             return spans[loc];
         }

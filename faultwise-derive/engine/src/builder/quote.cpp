@@ -39,10 +39,6 @@ bool names(const char* p, const char* end, std::string_view name) {
   return false;
 }
 
-// Below this many tokens an argument is copied: taking its array over
-// pays only for long lists.
-constexpr std::size_t kAdoptTokens = 256;
-
 Delimiter delimiter_of(char c) {
   switch (c) {
     case '(':
@@ -106,8 +102,7 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
     }
     if (arg) {
       TokenStream* owned = arg->owned();
-      if (owned && owned->size() >= kAdoptTokens && out.size() * 8 <= owned->size() &&
-          !names(i, end, arg->name)) {
+      if (owned && takes_over(out.size(), owned->size()) && !names(i, end, arg->name)) {
         TokenStream head = std::move(out);
         out = std::move(*owned);
         out.prepend(head.data(), head.size(), tmpl.tokens());

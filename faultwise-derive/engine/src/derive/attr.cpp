@@ -300,7 +300,7 @@ Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
       ParseStream contents = input.group_contents();
       if (contents.depth() > ParseStream::kMaxDepth) return input.too_deep();
       FW_ASSIGN(TokenStream inner, parse_token_expr(contents, true));
-      extend(out, group(next.delimiter, inner, next.span));
+      append_group(out, next.delimiter, inner, next.span);
     } else {
       buf.append(out, input.pos(), buf.skip(input.pos()));
     }

@@ -68,7 +68,7 @@ TokenStream ErrorReport::render() const {
     out.push_back(Token::punct(':', Spacing::Alone, at));
     out.push_back(Token::ident("compile_error", at));
     out.push_back(Token::punct('!', Spacing::Alone, at));
-    extend(out, group(Delimiter::Brace, {Token::string_lit(m.text, end)}, end));
+    append_group(out, Delimiter::Brace, {Token::string_lit(m.text, end)}, end);
   }
   return out;
 }

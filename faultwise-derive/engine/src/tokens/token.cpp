@@ -171,7 +171,7 @@ std::size_t TokenStream::skip(std::size_t i) const {
 void extend(TokenStream& a, TokenStream&& b) {
   if (a.empty()) {
     a = std::move(b);
-  } else if (b.size() >= 256 && a.size() * 8 <= b.size()) {
+  } else if (takes_over(a.size(), b.size())) {
     b.prepend(a.data(), a.size(), 0);
     a = std::move(b);
   } else {
@@ -182,10 +182,16 @@ void extend(TokenStream& a, TokenStream&& b) {
 TokenStream group(Delimiter d, const TokenStream& contents, Span span) {
   TokenStream out;
   out.reserve(contents.size() + 2);
+  append_group(out, d, contents, span);
+  return out;
+}
+
+// Grown by push_back and extend, geometrically: callers append one group
+// after another.
+void append_group(TokenStream& out, Delimiter d, const TokenStream& contents, Span span) {
   out.push_back(Token::open(d, span));
   extend(out, contents);
   out.push_back(Token::close(d, span));
-  return out;
 }
 
 Token Token::ident(std::string_view text, Span span, bool raw) {

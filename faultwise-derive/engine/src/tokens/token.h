@@ -187,8 +187,10 @@ class TokenStream {
   std::uint32_t size_ = 0, cap_ = 0;
 };
 
-// A group: `d`-delimited `contents`, its delimiters at `span`.
+// A group: `d`-delimited `contents`, its delimiters at `span`; on its own,
+// or appended to `out`.
 TokenStream group(Delimiter d, const TokenStream& contents, Span span);
+void append_group(TokenStream& out, Delimiter d, const TokenStream& contents, Span span);
 
 // Visits `ts` in source order: `leaf(token)` for every token that is not a
 // delimiter, `open(token)` at a group's Open token, `close(token)` at its
@@ -211,6 +213,12 @@ inline void extend(TokenStream& a, const TokenStream& b) { a.append(b.data(), b.
 // The same for a stream no one reads after: an empty `a` takes it over, and
 // a much longer one takes `a` in front of it, within its own array.
 void extend(TokenStream& a, TokenStream&& b);
+// Whether a stream of `from` tokens that no one reads after, appended to
+// one of `into`, becomes the array (the `into` tokens moved in front)
+// rather than being copied: only a long list after a much shorter head.
+inline bool takes_over(std::size_t into, std::size_t from) {
+  return from >= 256 && into * 8 <= from;
+}
 
 // Canonical text: tokens separated by single blanks, a joint punctuation
 // glued to the punctuation (or lifetime name) after it, groups written with
