@@ -37,7 +37,8 @@ const FW_OPTION_PROVIDE: u32 = 1;
 const FW_STATUS_OK: c_int = 0;
 const FW_STATUS_INTERNAL_ERROR: c_int = 1;
 
-/// Mirror of `fw_token`.
+/// Mirror of `fw_token`. Its `detail` byte means one thing per kind; read
+/// it through the accessors, which say which.
 #[repr(C)]
 #[derive(Clone, Copy)]
 pub struct FwToken {
@@ -69,6 +70,34 @@ pub struct FwOptions {
     flags: u32,
 }
 
+// `detail` of an IDENT written `r#name`, and of a PUNCT joint to the next one.
+const DETAIL_RAW: u8 = 1;
+const DETAIL_JOINT: u8 = 1;
+
+impl FwToken {
+    /// OPEN and CLOSE: the delimiter, as an `fw_delimiter` code.
+    #[inline(always)]
+    fn delimiter_code(&self) -> u8 {
+        self.detail
+    }
+
+    /// IDENT: whether it is raw; its text is without the prefix.
+    #[inline(always)]
+    fn is_raw(&self) -> bool {
+        self.detail == DETAIL_RAW
+    }
+
+    /// PUNCT: how it stands to the next punctuation.
+    #[inline(always)]
+    fn spacing(&self) -> Spacing {
+        if self.detail == DETAIL_JOINT {
+            Spacing::Joint
+        } else {
+            Spacing::Alone
+        }
+    }
+}
+
 const _: () = {
     assert!(size_of::<FwToken>() == 28);
     assert!(align_of::<FwToken>() == 4);
@@ -90,8 +119,8 @@ const _: () = {
     assert!(offset_of!(FwOptions, flags) == 0);
 };
 
-/// `faultwise_engine_v2_expand`.
-pub type ExpandFn = unsafe extern "C" fn(
+/// `faultwise_engine_v2_derive`.
+pub type DeriveFn = unsafe extern "C" fn(
     tokens: *const FwToken,
     token_count: usize,
     text: *const c_char,
@@ -105,7 +134,7 @@ pub type FreeFn = unsafe extern "C" fn(out: *mut FwOutput);
 
 /// The engine as the proc-macro crate, which links it, hands it over.
 pub struct Engine {
-    expand: ExpandFn,
+    derive: DeriveFn,
     free: FreeFn,
     options: FwOptions,
 }
@@ -116,15 +145,15 @@ impl Engine {
     /// `provide` methods.
     ///
     /// # Safety
-    /// `expand` and `free` must be the engine's `faultwise_engine_v2_expand`
+    /// `derive` and `free` must be the engine's `faultwise_engine_v2_derive`
     /// and `faultwise_engine_v2_free`, or functions keeping their contract.
-    pub const unsafe fn new(expand: ExpandFn, free: FreeFn, provide: bool) -> Engine {
-        Engine { expand, free, options: FwOptions { flags: if provide { FW_OPTION_PROVIDE } else { 0 } } }
+    pub const unsafe fn new(derive: DeriveFn, free: FreeFn, provide: bool) -> Engine {
+        Engine { derive, free, options: FwOptions { flags: if provide { FW_OPTION_PROVIDE } else { 0 } } }
     }
 }
 
 /// Runs the engine on one item and returns its output stream.
-pub fn expand(engine: &Engine, input: TokenStream) -> TokenStream {
+pub fn derive(engine: &Engine, input: TokenStream) -> TokenStream {
     let flat = Flat::from_stream(input);
     let mut out = FwOutput {
         tokens: core::ptr::null_mut(),
@@ -136,7 +165,7 @@ pub fn expand(engine: &Engine, input: TokenStream) -> TokenStream {
     // SAFETY: the pointers and lengths describe live buffers of `flat`; the
     // engine fills `out`, which `Output` hands back to it exactly once.
     let status = unsafe {
-        (engine.expand)(
+        (engine.derive)(
             flat.tokens.as_ptr(),
             flat.tokens.len(),
             flat.text.bytes.as_ptr().cast(),
@@ -188,7 +217,7 @@ impl Output {
 
 impl Drop for Output {
     fn drop(&mut self) {
-        // SAFETY: filled by the engine's expand, freed only here, by its free.
+        // SAFETY: filled by the engine's derive, freed only here, by its free.
         unsafe { (self.1)(&mut self.0) }
     }
 }
@@ -287,13 +316,13 @@ impl Flat {
                     if text.len - start >= 2 && text.bytes[start] == b'r' && text.bytes[start + 1] == b'#' {
                         text.bytes.copy_within(start + 2..text.len, start);
                         text.len -= 2;
-                        record.detail = 1;
+                        record.detail = DETAIL_RAW;
                     }
                     record.text_len = index_u32(flat.text.len - start);
                     flat.tokens.push(record);
                 }
                 TokenTree::Punct(punct) => {
-                    let joint = if punct.spacing() == Spacing::Joint { 1 } else { 0 };
+                    let joint = if punct.spacing() == Spacing::Joint { DETAIL_JOINT } else { 0 };
                     let span = flat.span_id(punct.span());
                     let mut record = flat.record(FW_PUNCT, joint, span);
                     // Every punctuation character is ASCII.
@@ -377,10 +406,10 @@ impl Flat {
                     internal_error("CLOSE record without a matching OPEN");
                 };
                 let open_token = &tokens[frame.record];
-                if open_token.detail != tokens[i].detail {
+                if open_token.delimiter_code() != tokens[i].delimiter_code() {
                     internal_error("CLOSE record with another delimiter than its OPEN");
                 }
-                let delimiter = delimiter(open_token.detail);
+                let delimiter = delimiter(open_token.delimiter_code());
                 let span = rebuild.span(open_token);
                 let stream = TokenStream::from_iter(Children {
                     children: i - frame.record - 1 - inner,
@@ -553,7 +582,7 @@ impl Iterator for Children<'_, '_> {
                 && (token.text_start as usize) < bytes.len()
                 && bytes[token.text_start as usize] < 0x80
             {
-                let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
+                let spacing = token.spacing();
                 let mut punct = Punct::new(bytes[token.text_start as usize] as char, spacing);
                 punct.set_span(span);
                 f(TokenTree::Punct(punct));
@@ -561,14 +590,14 @@ impl Iterator for Children<'_, '_> {
             }
             let text = output_text(token, text);
             match token.kind {
-                FW_IDENT if token.detail == 1 => f(TokenTree::Ident(Ident::new_raw(text, span))),
+                FW_IDENT if token.is_raw() => f(TokenTree::Ident(Ident::new_raw(text, span))),
                 FW_IDENT => f(TokenTree::Ident(Ident::new(text, span))),
                 FW_PUNCT => {
                     let mut chars = text.chars();
                     let (Some(ch), None) = (chars.next(), chars.next()) else {
                         internal_error(&format!("punctuation record with text {text:?}"));
                     };
-                    let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
+                    let spacing = token.spacing();
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span);
                     f(TokenTree::Punct(punct));

@@ -8,7 +8,7 @@ use proc_macro::TokenStream;
 use std::ffi::{c_char, c_int};
 
 extern "C" {
-    fn faultwise_engine_v2_expand(
+    fn faultwise_engine_v2_derive(
         tokens: *const FwToken,
         token_count: usize,
         text: *const c_char,
@@ -24,10 +24,10 @@ extern "C" {
 // (`build/provide_probe.rs`): the derive writes `provide` methods exactly
 // where the compiler has the API.
 static ENGINE: Engine =
-    unsafe { Engine::new(faultwise_engine_v2_expand, faultwise_engine_v2_free, cfg!(faultwise_provide)) };
+    unsafe { Engine::new(faultwise_engine_v2_derive, faultwise_engine_v2_free, cfg!(faultwise_provide)) };
 
 #[doc = include_str!("../doc/derive_error.md")]
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
-    faultwise_bridge::expand(&ENGINE, input)
+    faultwise_bridge::derive(&ENGINE, input)
 }

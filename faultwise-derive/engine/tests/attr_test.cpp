@@ -21,7 +21,7 @@ struct Read {
   std::optional<Result<Attrs>> attrs;
 
   explicit Read(const std::string& list) : p(list + " struct S;") {
-    if (p.ok()) attrs.emplace(get(*p.buf, p.item->attrs));
+    if (p.ok()) attrs.emplace(Attrs::get(*p.buf, p.item->attrs));
   }
   bool ok() const { return attrs && attrs->ok(); }
   const Attrs& value() const { return attrs->value(); }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "parsed_item.h"
-#include "syntax/ast.h"
 #include "syntax/literal.h"
+#include "syntax/tree.h"
 #include "tokens/lexer.h"
 
 namespace fw {

@@ -187,7 +187,7 @@ int fail(fw_output* out, std::string_view message) {
 }  // namespace
 }  // namespace fw::abi_detail
 
-extern "C" int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_count,
+extern "C" int faultwise_engine_v2_derive(const fw_token* tokens, size_t token_count,
                                           const char* text, size_t text_len, fw_options options,
                                           fw_output* out) noexcept {
   if (!out) return FW_STATUS_INTERNAL_ERROR;

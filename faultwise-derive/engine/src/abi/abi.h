@@ -3,7 +3,7 @@
  * Calls go only from Rust to C++. The bridge flattens the compiler's token
  * stream into an array of records in source order (a group is an OPEN
  * record, its contents, and a CLOSE record) plus one text buffer, calls
- * `faultwise_engine_v2_expand` with what it knows of the compiler
+ * `faultwise_engine_v2_derive` with what it knows of the compiler
  * (`fw_options`), rebuilds the stream from the records the engine returns,
  * and hands them back with `faultwise_engine_v2_free`.
  *
@@ -75,7 +75,7 @@ enum fw_status { FW_STATUS_OK = 0, FW_STATUS_INTERNAL_ERROR = 1 };
 
 /* Runs the derive on one item. Always fills `out` (also on error, with an
  * empty stream and a message); release it with faultwise_engine_v2_free. */
-int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_count, const char* text,
+int faultwise_engine_v2_derive(const fw_token* tokens, size_t token_count, const char* text,
                                size_t text_len, fw_options options, fw_output* out) FW_NOEXCEPT;
 
 void faultwise_engine_v2_free(fw_output* out) FW_NOEXCEPT;

@@ -85,7 +85,7 @@ Result<Struct> Struct::from_node(const DeriveInput& item) {
   const Buffer& buf = *item.buf;
   Struct s;
   s.node = &item;
-  FW_ASSIGN(s.attrs, get(buf, item.attrs));
+  FW_ASSIGN(s.attrs, Attrs::get(buf, item.attrs));
   ParamsInScope scope(item.generics);
   FW_TRY(Field::multiple_from_node(item.fields, scope, buf, s.fields));
   if (s.attrs.display) {
@@ -100,7 +100,7 @@ Result<Enum> Enum::from_node(const DeriveInput& item) {
   const Buffer& buf = *item.buf;
   Enum e;
   e.node = &item;
-  FW_ASSIGN(e.attrs, get(buf, item.attrs));
+  FW_ASSIGN(e.attrs, Attrs::get(buf, item.attrs));
   ParamsInScope scope(item.generics);
   e.variants.reserve(item.variants.size());
   for (const VariantNode& node : item.variants) {
@@ -128,7 +128,7 @@ Result<Enum> Enum::from_node(const DeriveInput& item) {
 Status Variant::from_node(const VariantNode& node, const ParamsInScope& scope, const Buffer& buf,
                           Variant& v) {
   v.node = &node;
-  FW_ASSIGN(v.attrs, get(buf, node.attrs));
+  FW_ASSIGN(v.attrs, Attrs::get(buf, node.attrs));
   v.ident = node.ident;
   return Field::multiple_from_node(node.fields, scope, buf, v.fields);
 }
@@ -148,7 +148,7 @@ Status Field::multiple_from_node(const FieldList& fields, const ParamsInScope& s
 Status Field::from_node(std::uint32_t position, const FieldNode& node, const ParamsInScope& scope,
                         const Buffer& buf, Field& f) {
   f.node = &node;
-  FW_ASSIGN(f.attrs, get(buf, node.attrs));
+  FW_ASSIGN(f.attrs, Attrs::get(buf, node.attrs));
   f.member = node.ident ? MemberUnraw::named(IdentUnraw(*node.ident))
                         : MemberUnraw::unnamed(position, Span::call_site());
   f.ty = &node.ty;

@@ -164,7 +164,7 @@ TokenStream Display::to_tokens() const {
   return out;
 }
 
-Result<Attrs> get(const Buffer& buf, const Vec<Attribute>& list) {
+Result<Attrs> Attrs::get(const Buffer& buf, const Vec<Attribute>& list) {
   Attrs attrs;
   for (const Attribute& attr : list) {
     if (attr.path_is("error")) {

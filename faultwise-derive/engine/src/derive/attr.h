@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "syntax/ast.h"
 #include "syntax/cursor.h"
 #include "syntax/result.h"
+#include "syntax/tree.h"
 #include "tokens/maybe.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
@@ -129,11 +129,12 @@ struct Attrs {
   Maybe<SourceMarker> source;
   Maybe<FromMarker> from;
   const Attribute* backtrace = nullptr;
+
+  // Reads one attribute list (of an item, variant or field); the first
+  // malformed or duplicate attribute ends it with its report.
+  static Result<Attrs> get(const Buffer& buf, const Vec<Attribute>& attrs);
 };
 
-// Reads one attribute list; the first malformed or duplicate attribute
-// ends it with its report.
-Result<Attrs> get(const Buffer& buf, const Vec<Attribute>& attrs);
 Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& attr);
 // Collects the rest of `input`, rewriting `.name` / `.0` / `.0.1` at the
 // start of an expression.

@@ -8,7 +8,7 @@
 #include "derive/attr.h"
 #include "derive/generics.h"
 #include "derive/impl_builder.h"
-#include "syntax/ast.h"
+#include "syntax/tree.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "derive/generics.h"
-#include "syntax/ast.h"
+#include "syntax/tree.h"
 #include "tokens/token.h"
 
 namespace fw {
