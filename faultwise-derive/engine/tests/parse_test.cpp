@@ -845,6 +845,9 @@ TEST(Literal, Classify) {
   } cases[] = {
       {"\"x\"", LiteralKind::Str, ""},
       {"\"x\"sfx", LiteralKind::Str, "sfx"},
+      // A suffix is an identifier: non-ASCII letters in, non-ASCII white space out.
+      {"\"x\"s\xC3\xA9", LiteralKind::Str, "s\xC3\xA9"},
+      {"\"x\"s\xE2\x80\xA8", LiteralKind::Invalid, ""},
       {"\"a\\\"b\"", LiteralKind::Str, ""},
       {"r\"x\"", LiteralKind::Str, ""},
       {"r##\"a\"#b\"##", LiteralKind::Str, ""},

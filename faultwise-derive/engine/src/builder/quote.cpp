@@ -8,10 +8,6 @@ namespace {
 // Small helpers are `inline`: at -Og, the level users build the engine at,
 // g++ inlines nothing else, and this loop runs for every word of every
 // template.
-inline bool is_ident_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 inline bool is_blank(char c) { return c == ' ' || c == '\n'; }
 
 inline bool same(const char* a, const char* b, std::size_t n) {
@@ -123,10 +119,10 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
       t.kind = Token::Kind::Ident;
       t.text = Text::fixed({p + 2, n - 2});
       t.raw = true;
-    } else if (c >= '0' && c <= '9') {
+    } else if (is_ascii_digit(c)) {
       t.kind = Token::Kind::Literal;
       t.text = Text::fixed({p, n});
-    } else if (is_ident_char(c)) {
+    } else if (is_ascii_ident_continue(c)) {
       t.kind = Token::Kind::Ident;
       t.text = Text::fixed({p, n});
     } else {

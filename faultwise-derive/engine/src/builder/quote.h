@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "tokens/chars.h"
 #include "tokens/token.h"
 
 namespace fw {
@@ -72,8 +73,7 @@ class Template {
       std::size_t j = i;
       while (j < text.size() && text[j] != ' ' && text[j] != '\n') ++j;
       const char c = text[i];
-      const bool word =
-          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      const bool word = is_ascii_ident_continue(c);
       if (c == '\'' && j - i > 1)
         n += 2;  // a lifetime: its quote and its name
       else if (word)

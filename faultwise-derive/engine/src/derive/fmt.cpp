@@ -14,29 +14,11 @@
 #include "derive/scan_expr.h"
 #include "syntax/parse.h"
 #include "tokens/buffer.h"
+#include "tokens/chars.h"
 #include "tokens/maybe.h"
-#include "tokens/unicode.h"
 
 namespace fw::fmt_detail {
 namespace {
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Identifier characters as the lexer reads them: ASCII letters, digits and
-// `_`, and every non-ASCII character but white space. A name the compiler
-// would refuse cannot be a field's, so it is left for the formatting macro
-// whichever way it is split.
-bool is_ident_byte(std::string_view s, std::size_t i) {
-  const char c = s[i];
-  if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '_') return true;
-  if (static_cast<unsigned char>(c) < 0x80) return false;
-  // A continuation byte belongs to the character already taken.
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80 || unicode_space_at(s.substr(i)) == 0;
-}
-bool starts_ident(std::string_view s) {
-  return !s.empty() && !is_ascii_digit(s[0]) && is_ident_byte(s, 0);
-}
 
 // An identifier `=` that is not the start of `==`, at `input`.
 bool peek_name_eq(const ParseStream& input) {
@@ -114,7 +96,7 @@ Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
   auto count = [&]() -> Status {
     std::string_view tail = spec.substr(i);
     const bool number = !tail.empty() && is_ascii_digit(tail[0]);
-    if (!number && !starts_ident(tail)) return success();
+    if (!number && !is_ident_start_at(tail, 0)) return success();
     std::string_view text = number ? take_int(tail) : take_ident(tail);
     const bool parameter = !tail.empty() && tail[0] == '$';
     if (!parameter && !number) return success();
@@ -233,15 +215,18 @@ TokenStream between(const ParseStream& begin, const ParseStream& end) {
 
 std::string_view take_int(std::string_view& rest) {
   std::size_t n = 0;
-  while (n < rest.size() && fmt_detail::is_ascii_digit(rest[n])) ++n;
+  while (n < rest.size() && is_ascii_digit(rest[n])) ++n;
   std::string_view taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
 }
 
+// Identifier characters as the lexer reads them. A name the compiler would
+// refuse cannot be a field's, so it is left for the formatting macro
+// whichever way it is split.
 std::string_view take_ident(std::string_view& rest) {
   std::size_t n = 0;
-  while (n < rest.size() && fmt_detail::is_ident_byte(rest, n)) ++n;
+  while (n < rest.size() && is_ident_continue_at(rest, n)) ++n;
   std::string_view taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
@@ -323,7 +308,7 @@ class ShorthandRewrite {
       std::string_view digits = take_int(rest_);
       if (!all_named_ && explicit_args_.first_positional) return ambiguous();
       if (!read_member(digits, member, explicit_name)) return done(read, false);
-    } else if (starts_ident(rest_)) {
+    } else if (is_ident_start_at(rest_, 0)) {
       if (rest_.starts_with("r#")) return done(read, true);
       std::string_view name = take_ident(rest_);
       if (name == "_") {
