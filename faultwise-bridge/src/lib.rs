@@ -141,8 +141,8 @@ pub struct Engine {
 
 impl Engine {
     /// The engine's two entry points, and whether the compiler has
-    /// `Error::provide` (the build script's probe): the derive then writes
-    /// `provide` methods.
+    /// `Error::provide` (the derive's build script probes it): the derive
+    /// then writes `provide` methods.
     ///
     /// # Safety
     /// `derive` and `free` must be the engine's `faultwise_engine_v2_derive`

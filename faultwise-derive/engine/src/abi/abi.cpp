@@ -205,6 +205,8 @@ extern "C" int faultwise_engine_v2_derive(const fw_token* tokens, size_t token_c
     const fw::TokenStream expansion = fw::derive_error(buf, fw::abi_detail::read_options(options));
     const std::size_t count = expansion.size();
     const std::size_t text_bytes = fw::abi_detail::text_bytes(expansion);
+    // One more than needed: an empty stream or text still gets a block, as
+    // malloc(0) may return null, which would read as out of memory.
     out->tokens = static_cast<fw_token*>(std::malloc(sizeof(fw_token) * (count + 1)));
     out->text = static_cast<char*>(std::malloc(text_bytes + 1));
     if (!out->tokens || !out->text) {

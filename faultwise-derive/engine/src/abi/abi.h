@@ -62,7 +62,8 @@ typedef struct fw_output {
   char* message; /* internal error text (NUL-terminated), or NULL */
 } fw_output;
 
-/* What the bridge's build script learnt about the compiler. */
+/* What the derive crate's build script learnt about the compiler; the
+ * derive hands it to the bridge, which passes it here. */
 enum fw_option_flag {
   FW_OPTION_PROVIDE = 1 /* the unstable `Error::provide` API is available */
 };

@@ -161,6 +161,11 @@ Status check_field_attrs(const Vec<Field>& fields) {
     return at_attr(from->attrs.from->attribute,
                    "#[from] is only supported on the source field, not any other field");
   }
+  // The From impl builds the value from the source alone, so any other
+  // field must be one it fills itself: a backtrace, captured on conversion.
+  // A `#[backtrace]` on the source field means the source provides it, so
+  // nothing may stand beside the source; otherwise one backtrace field
+  // (marked, or found by its type) may.
   if (from != nullptr) {
     std::size_t max_fields;
     if (backtrace != nullptr) {

@@ -1,8 +1,9 @@
 // One forward pass over the bytes with an explicit stack of open
 // delimiters, so nesting depth costs heap only. Token boundaries follow the
 // compiler's lexer rule for rule (number and quote lookahead included);
-// non-ASCII bytes count as identifier characters, which is enough for a
-// tool that only has to find where tokens end.
+// non-ASCII characters but white space count as identifier characters
+// (`chars.h`), which is enough for a tool that only has to find where
+// tokens end.
 #include "tokens/lexer.h"
 
 #include <initializer_list>
