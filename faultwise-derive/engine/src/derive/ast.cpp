@@ -3,8 +3,11 @@
 // by variant for an enum), each display string right after its fields.
 #include "derive/ast.h"
 
+#include <iterator>
+
 #include "derive/fmt.h"
 #include "derive/generics.h"
+#include "derive/messages.h"
 #include "syntax/parse.h"
 
 namespace fw::ast_detail {
@@ -34,15 +37,9 @@ Enum::Enum(Enum&&) noexcept = default;
 Enum::~Enum() = default;
 
 const char* container_kind_text(ContainerKind k) {
-  switch (k) {
-    case ContainerKind::Struct: return "struct";
-    case ContainerKind::TupleStruct: return "tuple struct";
-    case ContainerKind::UnitStruct: return "unit struct";
-    case ContainerKind::StructVariant: return "struct variant";
-    case ContainerKind::TupleVariant: return "tuple variant";
-    case ContainerKind::UnitVariant: return "unit variant";
-  }
-  return "";
+  static_assert(std::size(messages::kContainerKinds) ==
+                static_cast<std::size_t>(ContainerKind::UnitVariant) + 1);
+  return messages::kContainerKinds[static_cast<std::size_t>(k)];
 }
 
 ContainerKind container_kind_of_struct(const FieldList& fields) {
@@ -78,7 +75,7 @@ Result<Input> Input::from_node(const DeriveInput& item) {
     }
     case DeriveInput::Kind::Union: break;
   }
-  return fail_spanning(item.range, "union as errors are not supported");
+  return fail_spanning(item.range, messages::kUnion);
 }
 
 Result<Struct> Struct::from_node(const DeriveInput& item) {

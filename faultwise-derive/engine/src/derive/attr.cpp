@@ -75,9 +75,9 @@ bool split_float_index(std::string_view text, std::uint32_t& first, std::uint32_
 
 Status check_bare(const Attribute& attr) {
   if (attr.meta == Attribute::Meta::List)
-    return fail_at(attr.list_open_span, "unexpected token in attribute");
+    return fail_at(attr.list_open_span, messages::kUnexpectedInAttribute);
   if (attr.meta == Attribute::Meta::NameValue)
-    return fail_at(attr.eq_span, "unexpected token in attribute");
+    return fail_at(attr.eq_span, messages::kUnexpectedInAttribute);
   return success();
 }
 
@@ -190,10 +190,10 @@ Result<Attrs> Attrs::get(const Buffer& buf, const Vec<Attribute>& list) {
 Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& attr) {
   if (attr.meta == Attribute::Meta::Path) {
     return fail_across(attr.path.segments.front().ident.span, attr.path.segments.back().ident.span,
-                       "expected attribute arguments in parentheses: #[error(...)]");
+                       messages::kErrorWithoutArguments);
   }
   if (attr.meta == Attribute::Meta::NameValue)
-    return fail_at(attr.eq_span, "expected parentheses: #[error(...)]");
+    return fail_at(attr.eq_span, messages::kErrorWithValue);
 
   ParseStream input = attr.args(buf);
   const Entry& next = input.peek();
@@ -201,7 +201,7 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
 
   if (attr_detail::is_literal_of(literal, LiteralKind::Str)) {
     Maybe<std::string> value = string_literal_value(literal.text);
-    if (!value) return input.error("invalid string literal");
+    if (!value) return input.error(messages::kInvalidStringLiteral);
     Display display;
     display.attribute = &attr;
     display.format_string = LitStr{std::move(*value), literal.span};
@@ -215,8 +215,7 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
       FW_ASSIGN(display.args, parse_token_expr(input, false));
     }
     display.needs_formatting = !display.args.empty();
-    if (attrs.display)
-      return fail_spanning(attr.range, "only one #[error(...)] attribute is allowed");
+    if (attrs.display) return fail_spanning(attr.range, messages::kDuplicateDisplay);
     attrs.display = std::move(display);
     return success();
   }
@@ -224,8 +223,7 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
   if (input.peek_ident("transparent")) {
     TransparentMarker marker{&attr, next.span};
     input.bump();
-    if (attrs.transparent)
-      return fail_spanning(attr.range, "duplicate #[error(transparent)] attribute");
+    if (attrs.transparent) return fail_spanning(attr.range, messages::kDuplicateTransparent);
     FW_TRY(input.expect_end());
     attrs.transparent = marker;
     return success();
@@ -233,18 +231,18 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
 
   if (input.peek_ident("fmt")) {
     input.bump();
-    if (!input.peek_punct('=')) return input.error_expected_punct("expected `=`");
+    if (!input.peek_punct('=')) return input.error_expected_punct(messages::kExpectedEquals);
     input.bump();
     Fmt fmt;
     fmt.attribute = &attr;
     FW_ASSIGN(fmt.path, parse_expr_path(input));
-    if (attrs.fmt) return fail_spanning(attr.range, "duplicate #[error(fmt = ...)] attribute");
+    if (attrs.fmt) return fail_spanning(attr.range, messages::kDuplicateFmt);
     FW_TRY(input.expect_end());
     attrs.fmt = std::move(fmt);
     return success();
   }
 
-  return input.error("expected one of: string literal, `transparent`, `fmt`");
+  return input.error(messages::kErrorArgumentExpected);
 }
 
 Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
@@ -273,8 +271,8 @@ Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
         std::uint32_t index = 0;
         switch (read_index(after.text, index)) {
           case IndexError::Suffixed:
-          case IndexError::NotInt: return input.error("expected unsuffixed integer");
-          case IndexError::TooLarge: return input.error("number too large to fit in target type");
+          case IndexError::NotInt: return input.error(messages::kExpectedUnsuffixedInteger);
+          case IndexError::TooLarge: return input.error(messages::kNumberTooLarge);
           case IndexError::None: break;
         }
         out.push_back(index_ident(index, after.span));

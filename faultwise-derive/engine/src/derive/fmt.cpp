@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "builder/quote.h"
+#include "derive/messages.h"
 #include "derive/scan_expr.h"
 #include "syntax/parse.h"
 #include "tokens/buffer.h"
@@ -370,9 +371,7 @@ class ShorthandRewrite {
 
   PassedError ambiguous() const {
     return fail_spanning(*explicit_args_.first_positional,
-                         std::string(
-                             "ambiguous reference to positional arguments by number in a ") +
-                             container_kind_text(kind_) + "; change this to a named argument");
+                         messages::ambiguous_positional(container_kind_text(kind_)));
   }
 
   // The member a placeholder or a count names: a number (false when out of

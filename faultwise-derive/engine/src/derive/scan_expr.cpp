@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "derive/messages.h"
 #include "syntax/literal.h"
 #include "syntax/parse.h"
 
@@ -249,7 +250,7 @@ Status scan_expr(ParseStream& input) {
         break;
       }
     }
-    if (applied == nullptr) return input.error("unsupported expression");
+    if (applied == nullptr) return input.error(messages::kUnsupportedExpression);
     switch (applied->action.kind) {
       case ActionKind::Goto: current = applied->action.next; break;
       case ActionKind::Enter:
@@ -261,7 +262,7 @@ Status scan_expr(ParseStream& input) {
         current = state::POSTFIX;
         break;
       case ActionKind::Accept:
-        if (depth > 0) return input.error("unsupported expression");
+        if (depth > 0) return input.error(messages::kUnsupportedExpression);
         return success();
     }
   }

@@ -42,17 +42,14 @@ Status validate(const Struct& s) {
   FW_TRY(check_non_field_attrs(s.attrs));
   if (s.attrs.transparent) {
     if (s.fields.size() != 1) {
-      return at_attr(s.attrs.transparent->attribute,
-                     "#[error(transparent)] requires exactly one field");
+      return at_attr(s.attrs.transparent->attribute, messages::kTransparentNeedsOneField);
     }
     if (const auto& source = s.fields[0].attrs.source) {
-      return at_attr(source->attribute, "transparent error struct can't contain #[source]");
+      return at_attr(source->attribute, messages::kTransparentStructSource);
     }
   }
   if (s.attrs.fmt) {
-    return at_attr(s.attrs.fmt->attribute,
-                   "#[error(fmt = ...)] is only supported in enums; for a struct, handwrite "
-                   "your own Display impl");
+    return at_attr(s.attrs.fmt->attribute, messages::kFmtOnStruct);
   }
   FW_TRY(check_field_attrs(s.fields));
   for (const Field& f : s.fields) FW_TRY(validate(f));
@@ -65,7 +62,7 @@ Status validate(const Enum& e) {
   for (const Variant& v : e.variants) {
     FW_TRY(validate(v));
     if (has_display && !v.attrs.display && !v.attrs.transparent && !v.attrs.fmt) {
-      return fail_spanning(v.node->range, "missing #[error(\"...\")] display attribute");
+      return fail_spanning(v.node->range, messages::kMissingDisplay);
     }
   }
   return success();
@@ -76,10 +73,10 @@ Status validate(const Variant& v) {
   FW_TRY(check_non_field_attrs(v.attrs));
   if (v.attrs.transparent) {
     if (v.fields.size() != 1) {
-      return fail_spanning(v.node->range, "#[error(transparent)] requires exactly one field");
+      return fail_spanning(v.node->range, messages::kTransparentNeedsOneField);
     }
     if (const auto& source = v.fields[0].attrs.source) {
-      return at_attr(source->attribute, "transparent variant can't contain #[source]");
+      return at_attr(source->attribute, messages::kTransparentVariantSource);
     }
   }
   FW_TRY(check_field_attrs(v.fields));
@@ -89,40 +86,31 @@ Status validate(const Variant& v) {
 
 Status validate(const Field& f) {
   using namespace valid_detail;
-  static constexpr const char* kMisplaced =
-      "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum "
-      "variant";
-  if (f.attrs.display) return at_attr(f.attrs.display->attribute, kMisplaced);
-  if (f.attrs.fmt) return at_attr(f.attrs.fmt->attribute, kMisplaced);
+  if (f.attrs.display) return at_attr(f.attrs.display->attribute, messages::kDisplayOnField);
+  if (f.attrs.fmt) return at_attr(f.attrs.fmt->attribute, messages::kDisplayOnField);
   return success();
 }
 
 Status check_non_field_attrs(const Attrs& attrs) {
   using namespace valid_detail;
   if (attrs.from) {
-    return at_attr(attrs.from->attribute,
-                   "not expected here; the #[from] attribute belongs on a specific field");
+    return at_attr(attrs.from->attribute, messages::kFromOffField);
   }
   if (attrs.source) {
-    return at_attr(attrs.source->attribute,
-                   "not expected here; the #[source] attribute belongs on a specific field");
+    return at_attr(attrs.source->attribute, messages::kSourceOffField);
   }
   if (attrs.backtrace != nullptr) {
-    return at_attr(attrs.backtrace,
-                   "not expected here; the #[backtrace] attribute belongs on a specific field");
+    return at_attr(attrs.backtrace, messages::kBacktraceOffField);
   }
   if (attrs.transparent) {
     if (attrs.display) {
-      return at_attr(attrs.display->attribute,
-                     "cannot have both #[error(transparent)] and a display attribute");
+      return at_attr(attrs.display->attribute, messages::kTransparentAndDisplay);
     }
     if (attrs.fmt) {
-      return at_attr(attrs.fmt->attribute,
-                     "cannot have both #[error(transparent)] and #[error(fmt = ...)]");
+      return at_attr(attrs.fmt->attribute, messages::kTransparentAndFmt);
     }
   } else if (attrs.display && attrs.fmt) {
-    return at_attr(attrs.display->attribute,
-                   "cannot have both #[error(fmt = ...)] and a format arguments attribute");
+    return at_attr(attrs.display->attribute, messages::kFmtAndDisplay);
   }
   return success();
 }
@@ -150,16 +138,13 @@ Status check_field_attrs(const Vec<Field>& fields) {
       has_backtrace = true;
     }
     if (f.attrs.transparent) {
-      return at_attr(f.attrs.transparent->attribute,
-                     "#[error(transparent)] needs to go outside the enum or struct, not on an "
-                     "individual field");
+      return at_attr(f.attrs.transparent->attribute, messages::kTransparentOnField);
     }
     if (is_backtrace(f)) has_backtrace = true;
   }
 
   if (from != nullptr && source != nullptr && !(from->member == source->member)) {
-    return at_attr(from->attrs.from->attribute,
-                   "#[from] is only supported on the source field, not any other field");
+    return at_attr(from->attrs.from->attribute, messages::kFromNotOnSource);
   }
   // The From impl builds the value from the source alone, so any other
   // field must be one it fills itself: a backtrace, captured on conversion.
@@ -174,16 +159,13 @@ Status check_field_attrs(const Vec<Field>& fields) {
       max_fields = has_backtrace ? 2 : 1;
     }
     if (fields.size() > max_fields) {
-      return at_attr(from->attrs.from->attribute,
-                     "deriving From requires no fields other than source and backtrace");
+      return at_attr(from->attrs.from->attribute, messages::kFromWithOtherFields);
     }
   }
   // A source found by name alone is not tested.
   const Field* tested = source != nullptr ? source : from;
   if (tested != nullptr && tested->ty != nullptr && contains_non_static_lifetime(*tested->ty)) {
-    return fail_spanning(tested->ty->range,
-                         "non-static lifetimes are not allowed in the source of an error, because "
-                         "std::error::Error requires the source is dyn Error + 'static");
+    return fail_spanning(tested->ty->range, messages::kNonStaticSourceLifetime);
   }
   return success();
 }
