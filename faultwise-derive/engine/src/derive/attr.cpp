@@ -95,6 +95,79 @@ const Entry& unwrap_invisible_literal(const ParseStream& input) {
 
 Span name_span(const Attribute& attr) { return attr.path.segments.front().ident.span; }
 
+// The first entry of the table named as `attr`'s path, or null.
+const HelperAttr* helper_named(const Attribute& attr) {
+  for (const HelperAttr& h : kHelperAttrs)
+    if (attr.path_is(h.name)) return &h;
+  return nullptr;
+}
+
+const Attribute* attribute_of(const Attribute* marker) { return marker; }
+template <class T>
+const Attribute* attribute_of(const Maybe<T>& marker) {
+  return marker ? marker->attribute : nullptr;
+}
+
+// Records a bare or one-word attribute in its member of `Attrs`.
+void mark(Maybe<Marker>& marker, const Attribute& attr, Span span) { marker = Marker{&attr, span}; }
+void mark(const Attribute*& marker, const Attribute& attr, Span) { marker = &attr; }
+template <class T>
+void mark(Maybe<T>&, const Attribute&, Span) {
+  internal_error("a helper attribute with arguments read as a marker");
+}
+
+void mark(Attrs& attrs, HelperAttr::Id id, const Attribute& attr, Span span) {
+  switch (id) {
+#define FW_HELPER_ATTR(MARKER, ...) \
+  case HelperAttr::Id::MARKER:      \
+    return mark(attrs.MARKER, attr, span);
+#include "derive/helper_attrs.def"
+#undef FW_HELPER_ATTR
+  }
+}
+
+// The repeat test, then the marker.
+Status mark_once(Attrs& attrs, const HelperAttr& helper, const Attribute& attr, Span span) {
+  if (attrs.attribute(helper.id) != nullptr) return fail_spanning(attr.range, helper.duplicate);
+  mark(attrs, helper.id, attr, span);
+  return success();
+}
+
+Status read_display(const Attribute& attr, ParseStream& input, const Entry& literal, Attrs& attrs) {
+  Maybe<std::string> value = string_literal_value(literal.text);
+  if (!value) return input.error(messages::kInvalidStringLiteral);
+  Display display;
+  display.attribute = &attr;
+  display.format_string = LitStr{std::move(*value), literal.span};
+  input.bump();
+  if (input.peek_punct(',')) {
+    ParseStream after_comma = input.fork();
+    after_comma.bump();
+    if (after_comma.eof()) input.advance_to(after_comma);
+  }
+  if (!input.eof()) {
+    FW_ASSIGN(display.args, parse_token_expr(input, false));
+  }
+  display.needs_formatting = !display.args.empty();
+  if (attrs.display)
+    return fail_spanning(attr.range, helper_attr(HelperAttr::Id::display).duplicate);
+  attrs.display = std::move(display);
+  return success();
+}
+
+Status read_fmt(const Attribute& attr, ParseStream& input, Attrs& attrs) {
+  input.bump();
+  if (!input.peek_punct('=')) return input.error_expected_punct(messages::kExpectedEquals);
+  input.bump();
+  Fmt fmt;
+  fmt.attribute = &attr;
+  FW_ASSIGN(fmt.path, parse_expr_path(input));
+  if (attrs.fmt) return fail_spanning(attr.range, helper_attr(HelperAttr::Id::fmt).duplicate);
+  FW_TRY(input.expect_end());
+  attrs.fmt = std::move(fmt);
+  return success();
+}
+
 }  // namespace
 }  // namespace fw::attr_detail
 
@@ -164,30 +237,42 @@ TokenStream Display::to_tokens() const {
   return out;
 }
 
+const Attribute* Attrs::attribute(HelperAttr::Id id) const {
+  switch (id) {
+#define FW_HELPER_ATTR(MARKER, ...) \
+  case HelperAttr::Id::MARKER:      \
+    return attr_detail::attribute_of(MARKER);
+#include "derive/helper_attrs.def"
+#undef FW_HELPER_ATTR
+  }
+  return nullptr;
+}
+
 Result<Attrs> Attrs::get(const Buffer& buf, const Vec<Attribute>& list) {
+  using namespace attr_detail;
   Attrs attrs;
   for (const Attribute& attr : list) {
-    if (attr.path_is("error")) {
-      FW_TRY(parse_error_attribute(buf, attrs, attr));
-    } else if (attr.path_is("source")) {
-      FW_TRY(attr_detail::check_bare(attr));
-      if (attrs.source) return fail_spanning(attr.range, messages::kDuplicateSource);
-      attrs.source = SourceMarker{&attr, attr_detail::name_span(attr)};
-    } else if (attr.path_is("backtrace")) {
-      FW_TRY(attr_detail::check_bare(attr));
-      if (attrs.backtrace) return fail_spanning(attr.range, messages::kDuplicateBacktrace);
-      attrs.backtrace = &attr;
-    } else if (attr.path_is("from")) {
-      // `#[from(...)]` and `#[from = ...]` belong to someone else.
-      if (attr.meta != Attribute::Meta::Path) continue;
-      if (attrs.from) return fail_spanning(attr.range, messages::kDuplicateFrom);
-      attrs.from = FromMarker{&attr, attr_detail::name_span(attr)};
+    const HelperAttr* helper = helper_named(attr);
+    if (helper == nullptr) continue;
+    switch (helper->form) {
+      case AttrForm::BareOrForeign:
+        if (attr.meta != Attribute::Meta::Path) continue;
+        FW_TRY(mark_once(attrs, *helper, attr, name_span(attr)));
+        break;
+      case AttrForm::Bare:
+        FW_TRY(check_bare(attr));
+        FW_TRY(mark_once(attrs, *helper, attr, name_span(attr)));
+        break;
+      case AttrForm::ListString:
+      case AttrForm::ListWord:
+      case AttrForm::ListKeyValue: FW_TRY(parse_error_attribute(buf, attrs, attr)); break;
     }
   }
   return attrs;
 }
 
 Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& attr) {
+  using namespace attr_detail;
   if (attr.meta == Attribute::Meta::Path) {
     return fail_across(attr.path.segments.front().ident.span, attr.path.segments.back().ident.span,
                        messages::kErrorWithoutArguments);
@@ -197,51 +282,29 @@ Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& a
 
   ParseStream input = attr.args(buf);
   const Entry& next = input.peek();
-  const Entry& literal = attr_detail::unwrap_invisible_literal(input);
-
-  if (attr_detail::is_literal_of(literal, LiteralKind::Str)) {
-    Maybe<std::string> value = string_literal_value(literal.text);
-    if (!value) return input.error(messages::kInvalidStringLiteral);
-    Display display;
-    display.attribute = &attr;
-    display.format_string = LitStr{std::move(*value), literal.span};
-    input.bump();
-    if (input.peek_punct(',')) {
-      ParseStream after_comma = input.fork();
-      after_comma.bump();
-      if (after_comma.eof()) input.advance_to(after_comma);
+  const Entry& literal = unwrap_invisible_literal(input);
+  // The list forms of this attribute's name, in the table's order.
+  for (const HelperAttr& h : kHelperAttrs) {
+    if (!attr.path_is(h.name)) continue;
+    switch (h.form) {
+      case AttrForm::ListString:
+        if (is_literal_of(literal, LiteralKind::Str))
+          return read_display(attr, input, literal, attrs);
+        break;
+      case AttrForm::ListWord:
+        if (input.peek_ident(h.word)) {
+          input.bump();
+          FW_TRY(mark_once(attrs, h, attr, next.span));
+          return input.expect_end();
+        }
+        break;
+      case AttrForm::ListKeyValue:
+        if (input.peek_ident(h.word)) return read_fmt(attr, input, attrs);
+        break;
+      case AttrForm::Bare:
+      case AttrForm::BareOrForeign: break;
     }
-    if (!input.eof()) {
-      FW_ASSIGN(display.args, parse_token_expr(input, false));
-    }
-    display.needs_formatting = !display.args.empty();
-    if (attrs.display) return fail_spanning(attr.range, messages::kDuplicateDisplay);
-    attrs.display = std::move(display);
-    return success();
   }
-
-  if (input.peek_ident("transparent")) {
-    TransparentMarker marker{&attr, next.span};
-    input.bump();
-    if (attrs.transparent) return fail_spanning(attr.range, messages::kDuplicateTransparent);
-    FW_TRY(input.expect_end());
-    attrs.transparent = marker;
-    return success();
-  }
-
-  if (input.peek_ident("fmt")) {
-    input.bump();
-    if (!input.peek_punct('=')) return input.error_expected_punct(messages::kExpectedEquals);
-    input.bump();
-    Fmt fmt;
-    fmt.attribute = &attr;
-    FW_ASSIGN(fmt.path, parse_expr_path(input));
-    if (attrs.fmt) return fail_spanning(attr.range, messages::kDuplicateFmt);
-    FW_TRY(input.expect_end());
-    attrs.fmt = std::move(fmt);
-    return success();
-  }
-
   return input.error(messages::kErrorArgumentExpected);
 }
 

@@ -1,11 +1,12 @@
-// The helper attributes of one item, variant or field: `#[error(...)]`,
-// `#[source]`, `#[from]`, `#[backtrace]`, read into an Attrs record, and the
-// rendering of a display attribute as the call that writes the message.
+// The helper attributes of one item, variant or field (the table of
+// helper_attrs.def), read into an Attrs record, and the rendering of a
+// display attribute as the call that writes the message.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "derive/helper_attrs.h"
 #include "syntax/cursor.h"
 #include "syntax/result.h"
 #include "syntax/tree.h"
@@ -102,17 +103,10 @@ struct Fmt {
   ExprPath path;
 };
 
-struct SourceMarker {
+// A bare attribute or a list of one word: where it was read.
+struct Marker {
   const Attribute* attribute = nullptr;
-  Span span;  // the attribute's name
-};
-struct FromMarker {
-  const Attribute* attribute = nullptr;
-  Span span;  // the attribute's name
-};
-struct TransparentMarker {
-  const Attribute* attribute = nullptr;
-  Span span;  // the word `transparent`
+  Span span;  // the attribute's name, or the word of `#[error(transparent)]`
 };
 
 struct Attrs {
@@ -123,12 +117,16 @@ struct Attrs {
   Attrs& operator=(Attrs&&) noexcept;
   ~Attrs();
 
+  // One member per entry of helper_attrs.def, named as its MARKER.
   Maybe<Display> display;
   Maybe<Fmt> fmt;
-  Maybe<TransparentMarker> transparent;
-  Maybe<SourceMarker> source;
-  Maybe<FromMarker> from;
+  Maybe<Marker> transparent;
+  Maybe<Marker> source;
+  Maybe<Marker> from;
   const Attribute* backtrace = nullptr;
+
+  // The attribute the marker `id` was read from; null when there is none.
+  const Attribute* attribute(HelperAttr::Id id) const;
 
   // Reads one attribute list (of an item, variant or field); the first
   // malformed or duplicate attribute ends it with its report.

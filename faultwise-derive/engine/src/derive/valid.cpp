@@ -39,7 +39,7 @@ Status validate(const Input& input) {
 
 Status validate(const Struct& s) {
   using namespace valid_detail;
-  FW_TRY(check_non_field_attrs(s.attrs));
+  FW_TRY(check_non_field_attrs(s.attrs, kItem));
   if (s.attrs.transparent) {
     if (s.fields.size() != 1) {
       return at_attr(s.attrs.transparent->attribute, messages::kTransparentNeedsOneField);
@@ -48,16 +48,15 @@ Status validate(const Struct& s) {
       return at_attr(source->attribute, messages::kTransparentStructSource);
     }
   }
-  if (s.attrs.fmt) {
-    return at_attr(s.attrs.fmt->attribute, messages::kFmtOnStruct);
-  }
+  // `fmt` may stand on an item, but only on an enum.
+  if (s.attrs.fmt) return at_attr(s.attrs.fmt->attribute, messages::kFmtOnStruct);
   FW_TRY(check_field_attrs(s.fields));
   for (const Field& f : s.fields) FW_TRY(validate(f));
   return success();
 }
 
 Status validate(const Enum& e) {
-  FW_TRY(check_non_field_attrs(e.attrs));
+  FW_TRY(check_non_field_attrs(e.attrs, kItem));
   const bool has_display = fw::has_display(e);
   for (const Variant& v : e.variants) {
     FW_TRY(validate(v));
@@ -70,7 +69,7 @@ Status validate(const Enum& e) {
 
 Status validate(const Variant& v) {
   using namespace valid_detail;
-  FW_TRY(check_non_field_attrs(v.attrs));
+  FW_TRY(check_non_field_attrs(v.attrs, kVariant));
   if (v.attrs.transparent) {
     if (v.fields.size() != 1) {
       return fail_spanning(v.node->range, messages::kTransparentNeedsOneField);
@@ -86,21 +85,18 @@ Status validate(const Variant& v) {
 
 Status validate(const Field& f) {
   using namespace valid_detail;
-  if (f.attrs.display) return at_attr(f.attrs.display->attribute, messages::kDisplayOnField);
-  if (f.attrs.fmt) return at_attr(f.attrs.fmt->attribute, messages::kDisplayOnField);
+  for (const HelperAttr& h : kHelperAttrs) {
+    if (h.field_check != FieldCheck::AfterFieldRules || h.may_stand(kField)) continue;
+    if (const Attribute* attr = f.attrs.attribute(h.id)) return at_attr(attr, h.misplaced);
+  }
   return success();
 }
 
-Status check_non_field_attrs(const Attrs& attrs) {
+Status check_non_field_attrs(const Attrs& attrs, AttrPlace place) {
   using namespace valid_detail;
-  if (attrs.from) {
-    return at_attr(attrs.from->attribute, messages::kFromOffField);
-  }
-  if (attrs.source) {
-    return at_attr(attrs.source->attribute, messages::kSourceOffField);
-  }
-  if (attrs.backtrace != nullptr) {
-    return at_attr(attrs.backtrace, messages::kBacktraceOffField);
+  for (const HelperAttr& h : kHelperAttrs) {
+    if (h.may_stand(place)) continue;
+    if (const Attribute* attr = attrs.attribute(h.id)) return at_attr(attr, h.misplaced);
   }
   if (attrs.transparent) {
     if (attrs.display) {
@@ -117,31 +113,25 @@ Status check_non_field_attrs(const Attrs& attrs) {
 
 Status check_field_attrs(const Vec<Field>& fields) {
   using namespace valid_detail;
-  const Field* from = nullptr;
-  const Field* source = nullptr;
-  const Field* backtrace = nullptr;
+  // The first field that carries each helper attribute.
+  const Field* first[kHelperAttrCount] = {};
   bool has_backtrace = false;
   for (const Field& f : fields) {
-    if (f.attrs.from) {
-      if (from != nullptr) return at_attr(f.attrs.from->attribute, messages::kDuplicateFrom);
-      from = &f;
+    for (const HelperAttr& h : kHelperAttrs) {
+      if (h.field_check != FieldCheck::InFieldPass) continue;
+      const Attribute* attr = f.attrs.attribute(h.id);
+      if (attr == nullptr) continue;
+      if (!h.may_stand(kField)) return at_attr(attr, h.misplaced);
+      const Field*& seen = first[static_cast<std::size_t>(h.id)];
+      if (seen != nullptr && h.repeat == AttrRepeat::OncePerFieldList)
+        return at_attr(attr, h.duplicate);
+      if (seen == nullptr) seen = &f;
     }
-    if (f.attrs.source) {
-      if (source != nullptr) {
-        return at_attr(f.attrs.source->attribute, messages::kDuplicateSource);
-      }
-      source = &f;
-    }
-    if (f.attrs.backtrace != nullptr) {
-      if (backtrace != nullptr) return at_attr(f.attrs.backtrace, messages::kDuplicateBacktrace);
-      backtrace = &f;
-      has_backtrace = true;
-    }
-    if (f.attrs.transparent) {
-      return at_attr(f.attrs.transparent->attribute, messages::kTransparentOnField);
-    }
-    if (is_backtrace(f)) has_backtrace = true;
+    if (f.attrs.backtrace != nullptr || is_backtrace(f)) has_backtrace = true;
   }
+  const Field* from = first[static_cast<std::size_t>(HelperAttr::Id::from)];
+  const Field* source = first[static_cast<std::size_t>(HelperAttr::Id::source)];
+  const Field* backtrace = first[static_cast<std::size_t>(HelperAttr::Id::backtrace)];
 
   if (from != nullptr && source != nullptr && !(from->member == source->member)) {
     return at_attr(from->attrs.from->attribute, messages::kFromNotOnSource);
