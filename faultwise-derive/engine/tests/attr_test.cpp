@@ -159,8 +159,8 @@ TEST(Get, ErrorsAndTheirLocations) {
       {"#[error(«»1)]", kErrorArgumentExpected},
       {"#[error(transparent«», \"x\")]", kUnexpectedToken},
       {"#[error(fmt = path «»extra)]", kUnexpectedToken},
-      {"#[error(fmt«»)]", kExpectedEquals},
-      {"#[error(fmt «»path)]", kExpectedEquals},
+      {"#[error(fmt«»)]", expected_punct('=')},
+      {"#[error(fmt «»path)]", expected_punct('=')},
       {"#[error(\"a\")] «#»[error(\"b\")]", kDuplicateDisplay},
       {"#[error(transparent)] «#»[error(transparent)]", kDuplicateTransparent},
       {"#[error(fmt = a)] «#»[error(fmt = b)]", kDuplicateFmt},
@@ -180,9 +180,9 @@ TEST(Get, ErrorsAndTheirLocations) {
       // leftover token; a fault in reading them is reported first.
       {"#[error(transparent)] «#»[error(transparent extra)]", kDuplicateTransparent},
       {"#[error(fmt = a)] «#»[error(fmt = b extra)]", kDuplicateFmt},
-      {"#[error(fmt = a)] #[error(fmt = «»1)]", "expected identifier"},
+      {"#[error(fmt = a)] #[error(fmt = «»1)]", kExpectedIdentifier},
       {"#[error(\"a\")] #[error(«»)]", kAtEnd + kErrorArgumentExpected},
-      {"#[error(fmt = a)] #[error(fmt«»)]", kExpectedEquals},
+      {"#[error(fmt = a)] #[error(fmt«»)]", expected_punct('=')},
       {"#[error(\"a\")] #[error(\"{}\", .«»0u8)]", kExpectedUnsuffixedInteger},
       // The first error ends the list.
       {"#[source«»(x)] #[error()]", kUnexpectedInAttribute},

@@ -157,7 +157,7 @@ Status read_display(const Attribute& attr, ParseStream& input, const Entry& lite
 
 Status read_fmt(const Attribute& attr, ParseStream& input, Attrs& attrs) {
   input.bump();
-  if (!input.peek_punct('=')) return input.error_expected_punct(messages::kExpectedEquals);
+  if (!input.peek_punct('=')) return input.error_expected_punct(messages::expected_punct('='));
   input.bump();
   Fmt fmt;
   fmt.attribute = &attr;

@@ -151,7 +151,7 @@ FmtArguments explicit_named_args(ParseStream& input) {
 Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
   FmtArguments args;
   while (!input.eof()) {
-    if (!input.peek_punct(',')) return input.error_expected_punct("expected `,`");
+    if (!input.peek_punct(',')) return input.error_expected_punct(messages::expected_punct(','));
     input.bump();
     if (input.eof()) break;  // trailing comma
 

@@ -1,6 +1,8 @@
 // The derive's report texts, each written once: the attribute reader, the
 // validator and the format-string rewriter give them, the tests compare
-// against them. The parser's texts are in syntax/messages.h.
+// against them; helper_attrs.def names each helper attribute's duplicate
+// and misplacement texts among them. The parser's texts, which the derive
+// gives too, are in syntax/messages.h.
 #pragma once
 
 #include <string>
@@ -18,7 +20,6 @@ inline constexpr const char* kErrorWithValue = "expected parentheses: #[error(..
 inline constexpr const char* kErrorArgumentExpected =
     "expected one of: string literal, `transparent`, `fmt`";
 inline constexpr const char* kInvalidStringLiteral = "invalid string literal";
-inline constexpr const char* kExpectedEquals = "expected `=`";
 inline constexpr const char* kExpectedUnsuffixedInteger = "expected unsuffixed integer";
 inline constexpr const char* kNumberTooLarge = "number too large to fit in target type";
 
