@@ -158,6 +158,64 @@ TEST(FieldRoles, SourceSpan) {
   EXPECT_EQ(source_span(tuple.as_struct().fields[0]), Span::call_site());
 }
 
+// The plan's `provide` decisions, for a struct and for a variant of the same
+// fields: "-" no provide, else what is asked ("source", "own", or both).
+struct ProvideCase {
+  const char* fields;
+  const char* as_struct;
+  const char* as_variant;
+};
+
+std::string provide_text(const RolePlan& plan) {
+  if (plan.backtrace == nullptr) return "-";
+  std::string out;
+  if (plan.provide_source) out += "source";
+  if (plan.provide_own_backtrace) out += out.empty() ? "own" : "+own";
+  return out;
+}
+
+TEST(RolePlan, ProvideDecisionsForStructsAndVariants) {
+  const ProvideCase cases[] = {
+      {"{ source: A }", "-", "-"},
+      {"{ backtrace: Backtrace }", "own", "own"},
+      {"{ source: A, backtrace: Backtrace }", "source+own", "source+own"},
+      // A marked backtrace beside a source: only structs forward.
+      {"{ source: A, #[backtrace] b: Backtrace }", "source+own", "own"},
+      // One field in both roles is asked once, as the source, when marked.
+      {"{ #[source] #[backtrace] a: A }", "source", "source"},
+      // Found by its type and the source too: a variant also offers it.
+      {"(#[from] Backtrace)", "source", "source+own"},
+  };
+  for (const ProvideCase& c : cases) {
+    SCOPED_TRACE(c.fields);
+    const std::string tail = c.fields[0] == '(' ? ";" : "";
+    Model st(std::string("struct S ") + c.fields + tail);
+    Model en(std::string("enum E { V ") + c.fields + " }");
+    ASSERT_TRUE(st.ok()) << st.failure;
+    ASSERT_TRUE(en.ok()) << en.failure;
+    EXPECT_EQ(provide_text(RolePlan::of(st.as_struct())), c.as_struct);
+    EXPECT_EQ(provide_text(RolePlan::of(en.as_enum().variants[0])), c.as_variant);
+  }
+}
+
+TEST(RolePlan, RolesAreThoseOfTheQueries) {
+  Model m("#[error(transparent)] struct S(#[from] A, Backtrace);");
+  ASSERT_TRUE(m.ok()) << m.failure;
+  const Vec<Field>& f = m.as_struct().fields;
+  const RolePlan plan = RolePlan::of(m.as_struct());
+  EXPECT_EQ(plan.from, from_field(f));
+  EXPECT_EQ(plan.source, source_field(f));
+  EXPECT_EQ(plan.backtrace, backtrace_field(f));
+  EXPECT_EQ(plan.captured_backtrace, &f[1]);
+  EXPECT_EQ(plan.transparent, &f[0]);
+
+  Model plain("struct S(#[from] Backtrace);");
+  ASSERT_TRUE(plain.ok()) << plain.failure;
+  const RolePlan none = RolePlan::of(plain.as_struct());
+  EXPECT_EQ(none.transparent, nullptr);
+  EXPECT_EQ(none.captured_backtrace, nullptr);
+}
+
 struct EnumCase {
   const char* src;
   bool has_source;

@@ -14,8 +14,8 @@ namespace fw {
 
 // `let _ = self.field;` reads the place without a reference to it (which
 // a packed struct would refuse) and without moving out of it.
-TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target) {
-  const Field* backtrace = backtrace_field(s.fields);
+TokenStream struct_backtrace_read(const RolePlan& roles, const ImplTarget& target) {
+  const Field* backtrace = roles.backtrace;
   if (!backtrace) return {};
   return read_backtrace_trait_impl(target,
                                    quote(kCallSite, "let _ = self . BACKTRACE_MEMBER ;",
@@ -24,11 +24,13 @@ TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target) {
 
 // One arm per variant, so that no arm is unreachable; a field bound in a
 // pattern counts as read.
-TokenStream enum_backtrace_read(const Enum& e, const ImplTarget& target) {
+TokenStream enum_backtrace_read(const Enum& e, const Vec<RolePlan>& variant_roles,
+                                const ImplTarget& target) {
   if (!has_backtrace(e)) return {};
   TokenStream arms;
-  for (const Variant& v : e.variants) {
-    if (const Field* backtrace = backtrace_field(v.fields)) {
+  for (std::size_t i = 0; i < e.variants.size(); ++i) {
+    const Variant& v = e.variants[i];
+    if (const Field* backtrace = variant_roles[i].backtrace) {
       quote_into(arms, kCallSite,
                  "ITEM_IDENT :: VARIANT_IDENT { BACKTRACE_MEMBER : backtrace , .. } => { let _ = backtrace ; }",
                  {{"ITEM_IDENT", target.item},

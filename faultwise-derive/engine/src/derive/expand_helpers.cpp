@@ -17,6 +17,10 @@ TokenStream fields_pat(const Vec<Field>& fields) {
   return group(named ? Delimiter::Brace : Delimiter::Parenthesis, inner, Span::call_site());
 }
 
+std::uint32_t position_of(const Vec<Field>& fields, const Field& field) {
+  return static_cast<std::uint32_t>(&field - fields.data());
+}
+
 TokenStream use_as_display(bool needs_as_display) {
   if (!needs_as_display) return {};
   return quote(Span::call_site(), "use :: faultwise :: __private :: AsDisplay as _ ;");
@@ -86,8 +90,9 @@ TokenStream assemble(const ImplTarget& target, ExpansionParts parts) {
   return out;
 }
 
-TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
-                      const TokenStream& constructor, const ImplTarget& target) {
+TokenStream from_impl(const RolePlan& roles, const TokenStream& constructor,
+                      const ImplTarget& target) {
+  const Field& from_field = *roles.from;
   const Span cs = Span::call_site();
   const Span from_span = from_field.attrs.from ? from_field.attrs.from->span : cs;
   const Ident source_var{"source", false, from_span};
@@ -97,7 +102,7 @@ TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
             {{"SOURCE_VAR", source_var.token()},
              {"FROM_TYPE", from_type},
              {"CONSTRUCTOR", constructor},
-             {"FROM_BODY", from_initializer(from_field, backtrace_field, source_var)}});
+             {"FROM_BODY", from_initializer(from_field, roles.captured_backtrace, source_var)}});
   TokenStream out =
       quote(cs,
             "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "

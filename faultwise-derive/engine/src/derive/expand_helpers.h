@@ -8,6 +8,7 @@
 #include "derive/attr.h"
 #include "derive/generics.h"
 #include "derive/impl_builder.h"
+#include "derive/prop.h"
 #include "syntax/tree.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
@@ -15,6 +16,8 @@
 namespace fw {
 
 TokenStream fields_pat(const Vec<Field>& fields);
+// The position of a field in its list, as display traits count fields.
+std::uint32_t position_of(const Vec<Field>& fields, const Field& field);
 TokenStream use_as_display(bool needs_as_display);
 // A generic field's type bound by the traits its display format uses it
 // through (positions outside `fields` are skipped).
@@ -40,16 +43,18 @@ struct ExpansionParts {
 };
 TokenStream assemble(const ImplTarget& target, ExpansionParts parts);
 // `impl From < FROM_TYPE > for ITEM` whose body builds `CONSTRUCTOR { ... }`
-// (the struct's name, or `Enum :: Variant`); the impl header points at the
-// `#[from]` marker so a conversion error shows there.
-TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
-                      const TokenStream& constructor, const ImplTarget& target);
+// (the struct's name, or `Enum :: Variant`) from the plan's conversion
+// field, capturing its backtrace; the impl header points at the `#[from]`
+// marker so a conversion error shows there.
+TokenStream from_impl(const RolePlan& roles, const TokenStream& constructor,
+                      const ImplTarget& target);
 // Without `provide` (expand_backtrace_read.cpp): an impl of the runtime's
 // `ReadBacktrace` whose method reads the backtrace fields, so that a field
 // no `provide` method offers is not reported as never read. Nothing when
 // the item has no backtrace field (where it would get no `provide`).
-TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target);
-TokenStream enum_backtrace_read(const Enum& e, const ImplTarget& target);
+TokenStream struct_backtrace_read(const RolePlan& roles, const ImplTarget& target);
+TokenStream enum_backtrace_read(const Enum& e, const Vec<RolePlan>& variant_roles,
+                                const ImplTarget& target);
 
 const Type* type_parameter_of_option(const Type& ty);
 bool type_is_option(const Type& ty);

@@ -78,6 +78,36 @@ bool has_backtrace(const Enum& e) {
   return false;
 }
 
+RolePlan RolePlan::of(const Vec<Field>& fields, const Attrs& attrs, Owner owner) {
+  RolePlan plan;
+  plan.from = from_field(fields);
+  plan.source = source_field(fields);
+  plan.backtrace = backtrace_field(fields);
+  plan.captured_backtrace = distinct_backtrace_field(plan.backtrace, plan.from);
+  if (attrs.transparent && !fields.empty()) plan.transparent = &fields.front();
+
+  const Field* backtrace = plan.backtrace;
+  const Field* source = plan.source;
+  if (backtrace == nullptr) return plan;
+  const bool shared = source != nullptr && backtrace->member == source->member;
+  if (owner == Owner::Struct) {
+    // A struct always asks its source first; one field holding both roles
+    // is asked once, as the source.
+    plan.provide_source = source != nullptr;
+    plan.provide_own_backtrace = !shared;
+  } else {
+    // A variant asks its source only when its backtrace was found by its
+    // type, or is the source itself: a `#[backtrace]` marked beside a
+    // source says which backtrace the variant offers, and the source is
+    // not asked. Structs and variants have always differed here; keeping
+    // both keeps the backtrace every existing error reports. A field that
+    // is the source and a backtrace by its type is both asked and offered.
+    plan.provide_source = source != nullptr && (backtrace->attrs.backtrace == nullptr || shared);
+    plan.provide_own_backtrace = !(plan.provide_source && backtrace->attrs.backtrace != nullptr);
+  }
+  return plan;
+}
+
 bool has_display(const Enum& e) {
   if (e.attrs.display || e.attrs.transparent || e.attrs.fmt) return true;
   for (const Variant& v : e.variants) {

@@ -1,7 +1,8 @@
 // Field roles: which field of a struct or variant (given its fields) is the
 // source, the conversion (`#[from]`) field and the backtrace, and the
 // questions the enum generator asks about all variants at once. Pure
-// functions of the model, computed on demand.
+// functions of the model; `RolePlan` decides all roles of one field list
+// once, and is what the generators read.
 #pragma once
 
 #include "derive/ast.h"
@@ -27,5 +28,32 @@ Span source_span(const Field& field);
 bool has_source(const Enum& e);
 bool has_backtrace(const Enum& e);
 bool has_display(const Enum& e);
+
+// The roles of the fields of one struct or one variant, decided once. The
+// generators read every role from here; the answers are those of the
+// functions above.
+struct RolePlan {
+  // Structs and variants differ in one decision, `provide` (below).
+  enum class Owner { Struct, Variant };
+
+  const Field* from = nullptr;       // the From impl converts from its type
+  const Field* source = nullptr;     // what `source()` returns
+  const Field* backtrace = nullptr;  // what `provide` offers, what the backtrace read reads
+  // The backtrace a From conversion captures: none when the conversion
+  // field is itself the backtrace, which must not be set twice.
+  const Field* captured_backtrace = nullptr;
+  // Under `#[error(transparent)]`: the field that `source()` and the display
+  // forward to. Otherwise the display binds every field by its local name.
+  const Field* transparent = nullptr;
+
+  // What `provide` does when there is a backtrace field: ask the source
+  // to provide first, and offer the container's own backtrace.
+  bool provide_source = false;
+  bool provide_own_backtrace = false;
+
+  static RolePlan of(const Vec<Field>& fields, const Attrs& attrs, Owner owner);
+  static RolePlan of(const Struct& s) { return of(s.fields, s.attrs, Owner::Struct); }
+  static RolePlan of(const Variant& v) { return of(v.fields, v.attrs, Owner::Variant); }
+};
 
 }  // namespace fw
