@@ -199,7 +199,7 @@ TEST(RolePlan, ProvideDecisionsForStructsAndVariants) {
 }
 
 TEST(RolePlan, RolesAreThoseOfTheQueries) {
-  Model m("#[error(transparent)] struct S(#[from] A, Backtrace);");
+  Model m("struct S(#[from] A, Backtrace, &'static Location<'static>);");
   ASSERT_TRUE(m.ok()) << m.failure;
   const Vec<Field>& f = m.as_struct().fields;
   const RolePlan plan = RolePlan::of(m.as_struct());
@@ -207,13 +207,78 @@ TEST(RolePlan, RolesAreThoseOfTheQueries) {
   EXPECT_EQ(plan.source, source_field(f));
   EXPECT_EQ(plan.backtrace, backtrace_field(f));
   EXPECT_EQ(plan.captured_backtrace, &f[1]);
-  EXPECT_EQ(plan.transparent, &f[0]);
+  EXPECT_EQ(plan.location, &f[2]);
+  EXPECT_EQ(plan.transparent, nullptr);  // not asked for
 
   Model plain("struct S(#[from] Backtrace);");
   ASSERT_TRUE(plain.ok()) << plain.failure;
   const RolePlan none = RolePlan::of(plain.as_struct());
-  EXPECT_EQ(none.transparent, nullptr);
   EXPECT_EQ(none.captured_backtrace, nullptr);
+  EXPECT_EQ(none.location, nullptr);
+}
+
+TEST(RolePlan, TransparentForwardsToTheFieldBesideALocation) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(A)", "0"},
+      {"(&'static Location<'static>)", "0"},
+      {"(A, &'static Location<'static>)", "0"},
+      {"(&'static Location<'static>, #[from] A)", "1"},
+      {"(A, B)", "-"},
+      {"(A, &'static Location<'static>, B)", "-"},
+      {"(&'static Location<'static>, &'static Location<'static>)", "-"},
+      // A marker gives the field another role: it is no location field.
+      {"(#[source] &'static Location<'static>, A)", "-"},
+      {"(A, &'a Location<'a>)", "-"},
+      {"()", "-"},
+  };
+  for (const auto& [fields, expected] : cases) {
+    SCOPED_TRACE(fields);
+    Model m(std::string("#[error(transparent)] struct S") + fields + ";");
+    ASSERT_TRUE(m.ok()) << m.failure;
+    const Struct& s = m.as_struct();
+    EXPECT_EQ(position(s.fields, RolePlan::of(s).transparent), expected);
+  }
+}
+
+TEST(FieldRoles, TypeIsLocation) {
+  // The type as written: a location, almost one, or neither.
+  struct LocationCase {
+    const char* ty;
+    bool is_location;
+    bool resembles;
+  };
+  const LocationCase cases[] = {
+      {"&'static Location<'static>", true, true},
+      {"&'static core::panic::Location<'static>", true, true},
+      {"&'static ::std::panic::Location<'static>", true, true},
+      {"⟦ &'static ⟦ Location<'static> ⟧ ⟧", true, true},
+      // Almost: another lifetime, by value, a mutable reference.
+      {"&'a Location<'a>", false, true},
+      {"&'static Location<'a>", false, true},
+      {"&Location<'static>", false, true},
+      {"&'static mut Location<'static>", false, true},
+      {"Location<'static>", false, true},
+      {"Location<'_>", false, true},
+      // Neither: a user's own `Location`, or something else around it.
+      {"Location", false, false},
+      {"&'static Location", false, false},
+      {"&'static Location<T>", false, false},
+      {"&'static Location<'static, 'static>", false, false},
+      {"&'static r#Location<'static>", false, false},
+      {"&'static Location<'static>::Inner", false, false},
+      {"Option<&'static Location<'static>>", false, false},
+      {"&'static (Location<'static>)", false, false},
+      {"&&'static Location<'static>", false, false},  // one reference is looked through
+  };
+  for (const LocationCase& c : cases) {
+    SCOPED_TRACE(c.ty);
+    Model m(std::string("struct S<'a> { f: ") + c.ty + " }");
+    ASSERT_TRUE(m.ok()) << m.failure;
+    const Field& f = m.as_struct().fields[0];
+    EXPECT_EQ(type_is_location(*f.ty), c.is_location);
+    EXPECT_EQ(is_location(f), c.is_location);
+    EXPECT_EQ(type_resembles_location(*f.ty), c.resembles);
+  }
 }
 
 struct EnumCase {

@@ -23,11 +23,15 @@ TokenStream source_arm(const Variant& v, const RolePlan& roles, const Token& ite
   if (roles.transparent) {
     const Field& only = *roles.transparent;
     insert_transparent_bound(error_bounds, only);
+    // A location field may stand beside the forwarded one.
+    TokenStream rest;
+    if (v.fields.size() > 1) rest = quote(kCallSite, ", ..");
     return quote(kCallSite,
-                 "ITEM_IDENT :: VARIANT_IDENT { ONLY_MEMBER : transparent } => TRANSPARENT_SOURCE ,",
+                 "ITEM_IDENT :: VARIANT_IDENT { ONLY_MEMBER : transparent REST } => TRANSPARENT_SOURCE ,",
                  {{"ITEM_IDENT", item},
                   {"VARIANT_IDENT", v.ident.token()},
                   {"ONLY_MEMBER", only.member.to_token()},
+                  {"REST", std::move(rest)},
                   {"TRANSPARENT_SOURCE",
                    quote(located_at(v.attrs.transparent->span),
                          ":: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) )")}});

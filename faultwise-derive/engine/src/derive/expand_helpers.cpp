@@ -48,7 +48,7 @@ void insert_source_bound(InferredBounds& error_bounds, const Field& source) {
 }
 
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
-                             const Ident& source_var) {
+                             const Field* location_field, const Ident& source_var) {
   const Span cs = Span::call_site();
   TokenStream source_value = type_is_option(*from_field.ty)
                                  ? quote(cs, ":: core :: option :: Option :: Some ( SOURCE_VAR )",
@@ -67,10 +67,15 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                            {{"BACKTRACE_MEMBER", backtrace_field->member.to_token()},
                             {"BACKTRACE_VALUE", quote(cs, value)}});
   }
-  return quote(cs, "{ FROM_MEMBER : SOURCE_VALUE , BACKTRACE_INIT }",
+  TokenStream location_init;
+  if (location_field)
+    location_init = quote(cs, "LOCATION_MEMBER : :: core :: panic :: Location :: caller ( ) ,",
+                          {{"LOCATION_MEMBER", location_field->member.to_token()}});
+  return quote(cs, "{ FROM_MEMBER : SOURCE_VALUE , BACKTRACE_INIT LOCATION_INIT }",
                {{"FROM_MEMBER", from_field.member.to_token()},
                 {"SOURCE_VALUE", std::move(source_value)},
-                {"BACKTRACE_INIT", std::move(backtrace_init)}});
+                {"BACKTRACE_INIT", std::move(backtrace_init)},
+                {"LOCATION_INIT", std::move(location_init)}});
 }
 
 TokenStream assemble(const ImplTarget& target, ExpansionParts parts) {
@@ -97,12 +102,16 @@ TokenStream from_impl(const RolePlan& roles, const TokenStream& constructor,
   const Span from_span = from_field.attrs.from ? from_field.attrs.from->span : cs;
   const Ident source_var{"source", false, from_span};
   TokenStream from_type = unoptional_type(*from_field.ty);
+  TokenStream track_caller;
+  if (roles.location) track_caller = quote(cs, "# [ track_caller ]");
   TokenStream function =
-      quote(cs, "fn from ( SOURCE_VAR : FROM_TYPE ) -> Self { CONSTRUCTOR FROM_BODY }",
-            {{"SOURCE_VAR", source_var.token()},
+      quote(cs, "TRACK_CALLER fn from ( SOURCE_VAR : FROM_TYPE ) -> Self { CONSTRUCTOR FROM_BODY }",
+            {{"TRACK_CALLER", std::move(track_caller)},
+             {"SOURCE_VAR", source_var.token()},
              {"FROM_TYPE", from_type},
              {"CONSTRUCTOR", constructor},
-             {"FROM_BODY", from_initializer(from_field, roles.captured_backtrace, source_var)}});
+             {"FROM_BODY",
+              from_initializer(from_field, roles.captured_backtrace, roles.location, source_var)}});
   TokenStream out =
       quote(cs,
             "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "

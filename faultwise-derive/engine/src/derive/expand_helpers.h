@@ -27,8 +27,10 @@ void insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
 // type (inside its Option) an error that lives as long as the program.
 void insert_transparent_bound(InferredBounds& error_bounds, const Field& only);
 void insert_source_bound(InferredBounds& error_bounds, const Field& source);
+// `{ FROM : source , BACKTRACE : captured , LOCATION : Location::caller ( ) , }`,
+// with the backtrace and the location only where those fields are passed.
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
-                             const Ident& source_var);
+                             const Field* location_field, const Ident& source_var);
 // What a generator builds, emitted by `assemble` in this order: the
 // error-trait impl (the bounds its methods collected, then its `source`
 // and `provide` methods), Display, the From impls, the backtrace read. A generic item's error
@@ -45,7 +47,8 @@ TokenStream assemble(const ImplTarget& target, ExpansionParts parts);
 // `impl From < FROM_TYPE > for ITEM` whose body builds `CONSTRUCTOR { ... }`
 // (the struct's name, or `Enum :: Variant`) from the plan's conversion
 // field, capturing its backtrace; the impl header points at the `#[from]`
-// marker so a conversion error shows there.
+// marker so a conversion error shows there. With a location field, `from`
+// is `#[track_caller]`, so the location is that of the `?` that converted.
 TokenStream from_impl(const RolePlan& roles, const TokenStream& constructor,
                       const ImplTarget& target);
 // Without `provide` (expand_backtrace_read.cpp): an impl of the runtime's

@@ -20,6 +20,23 @@ const Field* distinct_backtrace_field(const Vec<Field>& fields);
 bool type_is_backtrace(const Type& ty);
 // Whether the field's type is a backtrace, by its last path segment.
 bool is_backtrace(const Field& field);
+// `&'static Location<'static>`: a reference with the lifetime `'static` to a
+// path whose last segment is `Location` with the one lifetime argument
+// `'static`, as `core::panic::Location` is written. A user's own
+// `Location` without that argument is not one.
+bool type_is_location(const Type& ty);
+// `Location<'_>` with some lifetime, by value or behind any reference: what
+// a location field's type looks like when it is almost right.
+bool type_resembles_location(const Type& ty);
+// A lifetime argument written `'static`.
+bool lifetime_arg_is_static(const GenericArgument& arg);
+// A field of the location type that no marker gives another role: a From
+// conversion fills it with the place that converted.
+bool is_location(const Field& field);
+const Field* location_field(const Vec<Field>& fields);
+// What `#[error(transparent)]` forwards to: the only field, or of two
+// fields the one beside a location field. None otherwise.
+const Field* transparent_field(const Vec<Field>& fields);
 // Where accessing the field as a source points: its `#[source]` or
 // `#[from]` marker, else its name.
 Span source_span(const Field& field);
@@ -45,6 +62,9 @@ struct RolePlan {
   // Under `#[error(transparent)]`: the field that `source()` and the display
   // forward to. Otherwise the display binds every field by its local name.
   const Field* transparent = nullptr;
+  // What the From conversion (a `#[track_caller]` one) fills with
+  // `Location::caller()`.
+  const Field* location = nullptr;
 
   // What `provide` does when there is a backtrace field: ask the source
   // to provide first, and offer the container's own backtrace.
