@@ -86,6 +86,12 @@ TEST(Validate, Struct) {
        "# [ source ]"},
       {"#[error(transparent)] struct S(#[from] A);", nullptr, ""},
       {"#[error(transparent)] struct S { inner: A }", nullptr, ""},
+      // A location field may stand beside the forwarded field, not a second one.
+      {"#[error(transparent)] struct S(#[from] A, &'static Location<'static>);", nullptr, ""},
+      {"#[error(transparent)] struct S(&'static Location<'static>, #[source] A);",
+       kTransparentStructSource, "# [ source ]"},
+      {"#[error(transparent)] struct S(A, &'a Location<'a>);", kTransparentNeedsOneField,
+       "# [ error ( transparent ) ]"},
       {"#[error(fmt = f)] struct S;", kFmtOnStruct, "# [ error ( fmt = f ) ]"},
       {"#[error(fmt = a::b)] struct S(#[from] A, #[from] B);", kFmtOnStruct,
        "# [ error ( fmt = a :: b ) ]"},
@@ -125,6 +131,10 @@ TEST(Validate, Enum) {
       {"enum E { #[error(transparent)] A(#[source] X) }", kTransparentVariantSource,
        "# [ source ]"},
       {"enum E { #[error(transparent)] A(#[from] X) }", nullptr, ""},
+      {"enum E { #[error(transparent)] A { at: &'static Location<'static>, e: X } }", nullptr, ""},
+      {"enum E { #[error(transparent)] A(&'static Location<'static>, &'static Location<'static>) }",
+       kTransparentNeedsOneField,
+       "# [ error ( transparent ) ] A ( & 'static Location < 'static >, & 'static Location < 'static > )"},
   };
   for (const Case& c : cases) run(c);
 }
@@ -190,6 +200,32 @@ TEST(Validate, FromField) {
       // The rules after the pass in their order.
       {"struct S(#[from] A, #[source] B, C);", kFromNotOnSource, "# [ from ]"},
       {"struct S<'a>(#[from] &'a str, B);", kFromWithOtherFields, "# [ from ]"},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+TEST(Validate, LocationFieldBesideFrom) {
+  const Case cases[] = {
+      {"struct S(#[from] A, &'static Location<'static>);", nullptr, ""},
+      {"struct S(&'static core::panic::Location<'static>, #[from] A, Backtrace);", nullptr, ""},
+      {"struct S { #[from] a: A, #[backtrace] b: B, at: &'static Location<'static> }", nullptr, ""},
+      {"enum E { A(#[from] X, &'static Location<'static>) }", nullptr, ""},
+      // Still no other field, and the message is the one without a location.
+      {"struct S(#[from] A, &'static Location<'static>, B);", kFromWithOtherFields, "# [ from ]"},
+      {"struct S(#[from] #[backtrace] A, &'static Location<'static>, Backtrace);",
+       kFromWithOtherFields, "# [ from ]"},
+      // One location, of the one type.
+      {"struct S(#[from] A, &'static Location<'static>, &'static Location<'static>);",
+       kDuplicateLocation, "& 'static Location < 'static >", "&'static Location<'static>)"},
+      {"struct S<'a>(#[from] A, &'a Location<'a>);", kLocationType, "& 'a Location < 'a >"},
+      {"struct S(#[from] A, Location<'static>);", kLocationType, "Location < 'static >"},
+      {"struct S(#[from] A, &'static Location<'static>, &Location<'static>);", kLocationType,
+       "& Location < 'static >"},
+      // A user's own `Location` is an ordinary field.
+      {"struct S(#[from] A, Location);", kFromWithOtherFields, "# [ from ]"},
+      // Without a conversion, a field of any of these types is an ordinary one.
+      {"struct S<'a>(&'static Location<'static>, &'static Location<'static>, &'a Location<'a>);",
+       nullptr, ""},
   };
   for (const Case& c : cases) run(c);
 }

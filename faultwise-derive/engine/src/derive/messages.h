@@ -66,6 +66,11 @@ inline constexpr const char* kFromNotOnSource =
     "#[from] is only supported on the source field, not any other field";
 inline constexpr const char* kFromWithOtherFields =
     "deriving From requires no fields other than source and backtrace";
+// The location field beside a `#[from]` field, which the conversion fills.
+inline constexpr const char* kDuplicateLocation =
+    "duplicate location field: #[from] fills only one &'static Location<'static>";
+inline constexpr const char* kLocationType =
+    "a location field must have the type &'static Location<'static>";
 inline constexpr const char* kNonStaticSourceLifetime =
     "non-static lifetimes are not allowed in the source of an error, because std::error::Error "
     "requires the source is dyn Error + 'static";

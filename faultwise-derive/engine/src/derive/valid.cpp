@@ -16,17 +16,6 @@ PassedError at_attr(const Attribute* attr, std::string_view text) {
   return fail_spanning(attr->range, text);
 }
 
-// The name of a lifetime argument, as written: the identifier after `'`.
-bool lifetime_arg_is_static(const GenericArgument& arg) {
-  const Range& r = arg.range;
-  if (r.buf == nullptr) return false;
-  for (std::uint32_t i = r.begin; i < r.end; ++i) {
-    const Entry& e = (*r.buf)[i];
-    if (e.kind == Entry::Kind::Ident) return !e.raw && e.text == "static";
-  }
-  return false;
-}
-
 }  // namespace
 }  // namespace fw::valid_detail
 
@@ -41,10 +30,11 @@ Status validate(const Struct& s) {
   using namespace valid_detail;
   FW_TRY(check_non_field_attrs(s.attrs, kItem));
   if (s.attrs.transparent) {
-    if (s.fields.size() != 1) {
+    const Field* only = transparent_field(s.fields);
+    if (only == nullptr) {
       return at_attr(s.attrs.transparent->attribute, messages::kTransparentNeedsOneField);
     }
-    if (const auto& source = s.fields[0].attrs.source) {
+    if (const auto& source = only->attrs.source) {
       return at_attr(source->attribute, messages::kTransparentStructSource);
     }
   }
@@ -71,10 +61,11 @@ Status validate(const Variant& v) {
   using namespace valid_detail;
   FW_TRY(check_non_field_attrs(v.attrs, kVariant));
   if (v.attrs.transparent) {
-    if (v.fields.size() != 1) {
+    const Field* only = transparent_field(v.fields);
+    if (only == nullptr) {
       return fail_spanning(v.node->range, messages::kTransparentNeedsOneField);
     }
-    if (const auto& source = v.fields[0].attrs.source) {
+    if (const auto& source = only->attrs.source) {
       return at_attr(source->attribute, messages::kTransparentVariantSource);
     }
   }
@@ -140,15 +131,26 @@ Status check_field_attrs(const Vec<Field>& fields) {
   // field must be one it fills itself: a backtrace, captured on conversion.
   // A `#[backtrace]` on the source field means the source provides it, so
   // nothing may stand beside the source; otherwise one backtrace field
-  // (marked, or found by its type) may.
+  // (marked, or found by its type) may. One location field may too.
   if (from != nullptr) {
+    const Field* location = location_field(fields);
+    for (const Field& f : fields) {
+      if (&f != location && is_location(f))
+        return fail_spanning(f.ty->range, messages::kDuplicateLocation);
+    }
     std::size_t max_fields;
     if (backtrace != nullptr) {
       max_fields = backtrace->member == from->member ? 1 : 2;
     } else {
       max_fields = has_backtrace ? 2 : 1;
     }
+    if (location != nullptr) ++max_fields;
     if (fields.size() > max_fields) {
+      // A field that was meant to be the location says what its type must be.
+      for (const Field& f : fields) {
+        if (&f != from && &f != location && f.ty != nullptr && type_resembles_location(*f.ty))
+          return fail_spanning(f.ty->range, messages::kLocationType);
+      }
       return at_attr(from->attrs.from->attribute, messages::kFromWithOtherFields);
     }
   }
@@ -176,7 +178,7 @@ bool contains_non_static_lifetime(const Type& ty) {
         if (args.kind != PathArguments::Kind::AngleBracketed) break;
         for (const GenericArgument& arg : args.args) {
           if (arg.kind == GenericArgument::Kind::Lifetime) {
-            if (!valid_detail::lifetime_arg_is_static(arg)) return true;
+            if (!lifetime_arg_is_static(arg)) return true;
           } else if (arg.kind == GenericArgument::Kind::Type && arg.type) {
             pending.push_back(arg.type.get());
           }
