@@ -160,7 +160,10 @@ fn main() {
     }
 
     cargo("rustc-link-search", &cat(&["native=", &out_dir]));
-    cargo("rustc-link-lib", &cat(&["static=", LIB_NAME]));
+    // Whole: the engine's entry points are called from the bridge, which
+    // the linker reads after this crate's own libraries, so it would pull
+    // nothing out of the archive on its own.
+    cargo("rustc-link-lib", &cat(&["static:+whole-archive=", LIB_NAME]));
     if let Some(stdlib) = &toolchain.cxx_stdlib {
         cargo("rustc-link-lib", &cat(&["dylib=", stdlib]));
     }

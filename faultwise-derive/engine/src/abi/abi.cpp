@@ -87,11 +87,11 @@ std::string read_input(const fw_token* tokens, size_t count, const char* text, s
         break;
       case FW_IDENT:
         if (s.empty()) return "empty identifier";
-        buf.push_ident(s, t.detail != 0, span);
+        buf.push_ident(s, t.detail == FW_DETAIL_RAW, span);
         break;
       case FW_PUNCT:
         if (s.size() != 1) return "punctuation must be one character";
-        buf.push_punct(s[0], t.detail ? Spacing::Joint : Spacing::Alone, span);
+        buf.push_punct(s[0], t.detail == FW_DETAIL_JOINT ? Spacing::Joint : Spacing::Alone, span);
         break;
       case FW_LITERAL:
         if (s.empty()) return "empty literal";
@@ -132,11 +132,11 @@ struct Writer {
           continue;
         case Token::Kind::Ident:
           r.kind = FW_IDENT;
-          r.detail = t.raw ? 1 : 0;
+          r.detail = t.raw ? FW_DETAIL_RAW : 0;
           break;
         case Token::Kind::Punct:
           r.kind = FW_PUNCT;
-          r.detail = t.spacing == Spacing::Joint ? 1 : 0;
+          r.detail = t.spacing == Spacing::Joint ? FW_DETAIL_JOINT : 0;
           break;
         case Token::Kind::Literal:
           r.kind = t.lit_form == Token::LitForm::StringValue  ? FW_STRING_VALUE

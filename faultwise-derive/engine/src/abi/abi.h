@@ -14,8 +14,11 @@
  * Nothing unwinds across this boundary: the engine catches everything and
  * reports it as FW_STATUS_INTERNAL_ERROR with a message.
  *
- * The layout is checked on both sides (static asserts here, const asserts
- * in the bridge). Change the version in the symbol names with the layout.
+ * This header is the definition; the bridge (`faultwise-bridge/src/lib.rs`)
+ * mirrors it, and `tests/tests/abi.rs` fails when the two differ in a
+ * constant, a struct's fields or an entry's signature. The layout is also
+ * asserted on both sides (static asserts in abi.cpp, const asserts in the
+ * bridge). Change the version in the symbol names with the layout.
  */
 #ifndef FAULTWISE_ABI_H
 #define FAULTWISE_ABI_H
@@ -41,6 +44,10 @@ enum fw_token_kind {
 };
 
 enum fw_delimiter { FW_PARENTHESIS = 0, FW_BRACE = 1, FW_BRACKET = 2, FW_NONE = 3 };
+
+/* `detail` of an IDENT written `r#name`, and of a PUNCT joint to the next
+ * one; 0 otherwise. */
+enum fw_detail { FW_DETAIL_RAW = 1, FW_DETAIL_JOINT = 1 };
 
 typedef struct fw_token {
   uint8_t kind;
