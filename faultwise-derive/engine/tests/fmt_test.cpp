@@ -253,6 +253,16 @@ TEST(ExpandShorthand, CountsNamingFields) {
       {"{w:>w$}", "w", ", w = 3", "{w:>w$}", "", "", "formatting"},
       // A count after a placeholder that is no field is still rewritten.
       {"{y:>w$}", "w", "", "{y:>__count_w$}", "__count_w = * w", "", "formatting"},
+      // So are the counts of an unnamed placeholder.
+      {"{:w$} {:.p$}", "w p", ", 1, 2", "{:__count_w$} {:.__count_p$}",
+       "__count_w = * w ; __count_p = * p", "", "formatting"},
+      {"{:>w$.p$}", "w p", ", 1", "{:>__count_w$.__count_p$}", "__count_w = * w ; __count_p = * p",
+       "", "formatting"},
+      {"{:1$}", "#2", "", "{:__count1$}", "__count1 = * _1", "", "formatting"},
+      {"{:1$}", "#2", ", 1.5",
+       "error: ambiguous reference to positional arguments by number in a "
+       "tuple struct; change this to a named argument @ 1:3-1:3"},
+      {"{:w$} {:1$} {:.*}", "v", ", 1, w = 2, 3", "{:w$} {:1$} {:.*}", "", "", "formatting"},
   });
 }
 

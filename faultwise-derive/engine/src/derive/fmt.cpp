@@ -323,6 +323,9 @@ class ShorthandRewrite {
         return done(read, true);
       }
     } else {
+      // An unnamed placeholder (`{}`, `{:w$}`): no member, but its counts
+      // may name fields as any other placeholder's do.
+      if (rest_[0] == ':') FW_TRY(copy_spec_with_counts());
       return done(read, true);
     }
     return member_placeholder(member, read);
