@@ -68,3 +68,39 @@ positional_fields! {
     IndexNamedCount ["{0:w$.p$}", w = 6, p = 1] => "   1.2",
     IndexStar ["{:.*}", 2, 1.23456] => "1.23",
 }
+
+// Hexadecimal only: a bound of `Display` instead of `LowerHex` on the
+// generic field would not hold for it.
+#[derive(Debug)]
+struct HexOnly(u32);
+
+impl std::fmt::LowerHex for HexOnly {
+    fn fmt(&self, f: &mut std::fmt::Formatter) -> std::fmt::Result {
+        std::fmt::LowerHex::fmt(&self.0, f)
+    }
+}
+
+macro_rules! filled {
+    ($($name:ident [$m:literal] => $expected:literal,)*) => {
+        $(
+            #[derive(Error, Debug)]
+            #[error($m)]
+            struct $name<T> {
+                v: T,
+                w: usize,
+            }
+        )*
+
+        #[test]
+        fn a_brace_before_an_alignment_is_the_fill() {
+            $(assert_eq!($name { v: HexOnly(42), w: 6 }.to_string(), $expected, "{}", $m);)*
+        }
+    };
+}
+
+filled! {
+    CloseFill ["{v:}>8x}"] => "}}}}}}2a",
+    OpenFill ["{v:{<8x}"] => "2a{{{{{{",
+    CloseFillNamedWidth ["{v:}^w$x}"] => "}}2a}}",
+    CloseFillThenText ["[{v:}>4x}] {w}"] => "[}}2a] 6",
+}

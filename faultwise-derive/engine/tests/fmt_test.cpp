@@ -240,6 +240,14 @@ TEST(ExpandShorthand, CountsNamingFields) {
        "formatting"},
       {"{0:\xc3\xa9^5.1$}", "#2", "", "{__field0:\xc3\xa9^5.__count1$}",
        "__field0 = _0 ; __count1 = * _1", "0:Display", "formatting"},
+      // A brace is a fill like any other character before an alignment.
+      {"{v:}>8x} {v:{<8?}", "v", "", "{__field_v:}>8x} {__field_v:{<8?}", "__field_v = v",
+       "0:Debug 0:LowerHex", "formatting"},
+      {"{v:}>w$} {v:{^w$.p$} {:}<w$}", "v w p", ", 1",
+       "{__field_v:}>__count_w$} {__field_v:{^__count_w$.__count_p$} {:}<__count_w$}",
+       "__field_v = v ; __count_w = * w ; __count_p = * p", "0:Display", "formatting"},
+      // `}` not before an alignment closes the placeholder.
+      {"{v:}x}", "v", "", "{__field_v:}x}", "__field_v = v", "0:Display", "formatting"},
       {"{x:>w$.p$}", "x w p", "", "{__field_x:>__count_w$.__count_p$}",
        "__field_x = x ; __count_w = * w ; __count_p = * p", "0:Display", "formatting"},
       // An explicit argument, a missing field and `*` stay as written.

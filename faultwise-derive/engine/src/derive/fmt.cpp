@@ -71,23 +71,35 @@ bool insert_sorted(Vec<IdentUnraw>& names, IdentUnraw name) {
   return true;
 }
 
+// The bytes of the fill and alignment that start a spec (`spec` is the
+// text after its `:`): the fill is any one character, in UTF-8, `{` and `}`
+// included, when an alignment follows it; an alignment may stand alone.
+// The grammar is the formatting macro's:
+// [[fill]align][sign]['#']['0'][width]['.' precision][type].
+std::size_t fill_and_align(std::string_view spec) {
+  auto is_align = [](char c) { return c == '<' || c == '^' || c == '>'; };
+  if (spec.empty()) return 0;
+  std::size_t fill = 1;
+  while (fill < spec.size() && (static_cast<unsigned char>(spec[fill]) & 0xC0) == 0x80) ++fill;
+  if (fill < spec.size() && is_align(spec[fill])) return fill + 1;
+  return is_align(spec[0]) ? 1 : 0;
+}
+
+// Where the spec at the start of `rest` (from its `:`, if it has one)
+// ends: at its `}`, the first one after a fill, which may be a `}` itself
+// (`{v:}>8x}`). npos when the placeholder is not closed.
+std::size_t spec_end(std::string_view rest) {
+  const std::size_t from = rest.starts_with(':') ? 1 + fill_and_align(rest.substr(1)) : 0;
+  return rest.find('}', from);
+}
+
 // `spec` (from its `:`, without the `}`) into `out`, with each width and
 // precision written as a parameter (`N$`, `name$`) replaced by the name
-// `local(text, renamed)` gives for it, when it gives one. The grammar is
-// the formatting macro's: [[fill]align][sign]['#']['0'][width]['.' precision][type].
+// `local(text, renamed)` gives for it, when it gives one.
 template <class Local>
 Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
   auto at = [&](std::size_t k) { return k < spec.size() ? spec[k] : '\0'; };
-  auto is_align = [](char c) { return c == '<' || c == '^' || c == '>'; };
-  std::size_t i = 1;
-  std::size_t fill = 1;  // the fill is any one character, in UTF-8
-  while (1 + fill < spec.size() && (static_cast<unsigned char>(spec[1 + fill]) & 0xC0) == 0x80)
-    ++fill;
-  if (spec.size() > 1 && is_align(at(1 + fill))) {
-    i = 2 + fill;
-  } else if (is_align(at(1))) {
-    i = 2;
-  }
+  std::size_t i = 1 + fill_and_align(spec.substr(1));
   if (at(i) == '+' || at(i) == '-') ++i;
   if (at(i) == '#') ++i;
   if (at(i) == '0' && at(i + 1) != '$') ++i;
@@ -334,7 +346,7 @@ class ShorthandRewrite {
   // A placeholder naming `member`, up to its `}`: a field's becomes a local
   // bound to that field, wrapped as its spec needs; any other name stays.
   Status member_placeholder(const MemberUnraw& member, bool& read) {
-    std::size_t close = rest_.find('}');
+    std::size_t close = spec_end(rest_);
     if (close == std::string_view::npos) return done(read, false);
     std::string_view spec = rest_.substr(0, close);
     Trait trait = trait_of_spec(spec);
@@ -450,10 +462,12 @@ class ShorthandRewrite {
   // with its counts rewritten, when it has a count written with `$`;
   // otherwise it stays for the walk to copy.
   Status copy_spec_with_counts() {
-    const std::size_t close = rest_.find('}');
+    const std::size_t close = spec_end(rest_);
     if (close == std::string_view::npos || rest_[0] != ':') return success();
     const std::string_view spec = rest_.substr(0, close);
-    if (spec.find('$') == std::string_view::npos || spec.find('{') != std::string_view::npos)
+    const std::size_t fill_end = 1 + fill_and_align(spec.substr(1));
+    if (spec.find('$') == std::string_view::npos ||
+        spec.find('{', fill_end) != std::string_view::npos)
       return success();
     std::string written;
     FW_TRY(
