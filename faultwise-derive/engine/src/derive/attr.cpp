@@ -192,12 +192,19 @@ Attrs::~Attrs() = default;
 const char* trait_name(Trait t) { return attr_detail::TRAIT_NAMES[static_cast<std::size_t>(t)]; }
 
 void FieldTraits::insert(Entry entry) {
-  std::size_t at = 0;
-  // By position, then trait.
+  // By position, then trait, found by binary search: a message may name
+  // thousands of fields.
   auto before = [](const Entry& x, const Entry& y) {
     return x.position != y.position ? x.position < y.position : x.trait < y.trait;
   };
-  while (at < entries_.size() && before(entries_[at], entry)) ++at;
+  std::size_t at = 0, end = entries_.size();
+  while (at < end) {
+    const std::size_t mid = at + (end - at) / 2;
+    if (before(entries_[mid], entry))
+      at = mid + 1;
+    else
+      end = mid;
+  }
   if (at < entries_.size() && !before(entry, entries_[at])) return;  // already there
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), entry);
 }
