@@ -55,21 +55,68 @@ Status done(bool& flag, bool value) {
   return success();
 }
 
-// Sets of names as plain vectors searched in line: a format string names a
-// handful, and a tree or hash container costs more to compile than to walk.
-bool contains(const Vec<IdentUnraw>& names, const IdentUnraw& name) {
-  for (const IdentUnraw& n : names)
-    if (n == name) return true;
-  return false;
+// Keeps `names` in order, without duplicates: a binary search for the
+// place, then one insertion.
+void insert_sorted(Vec<IdentUnraw>& names, IdentUnraw name) {
+  std::size_t low = 0, high = names.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (names[mid] < name)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  if (low < names.size() && names[low] == name) return;
+  names.insert(names.begin() + static_cast<std::ptrdiff_t>(low), std::move(name));
 }
-// Keeps `names` in order, without duplicates; false when already there.
-bool insert_sorted(Vec<IdentUnraw>& names, IdentUnraw name) {
-  std::size_t at = 0;
-  while (at < names.size() && names[at] < name) ++at;
-  if (at < names.size() && names[at] == name) return false;
-  names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
-  return true;
-}
+
+// Names to numbers by open addressing, built once per format string: a
+// message may name thousands of fields, and each placeholder and count
+// looks its name up, so a scan per lookup would make the walk quadratic.
+// The names are views into text that outlives the index.
+class NameIndex {
+ public:
+  explicit NameIndex(std::size_t count) {
+    std::size_t capacity = 8;
+    while (capacity < 2 * count) capacity *= 2;
+    for (std::size_t i = 0; i < capacity; ++i) slots_.push_back(Slot{});
+  }
+
+  // Adds `name` as `value`, unless it is there already (the first wins).
+  void add(std::string_view name, std::uint32_t value) {
+    Slot& slot = slots_[slot_of(name)];
+    if (!slot.used) slot = Slot{name, value, true};
+  }
+  bool find(std::string_view name, std::uint32_t& value) const {
+    const Slot& slot = slots_[slot_of(name)];
+    if (!slot.used) return false;
+    value = slot.value;
+    return true;
+  }
+  bool contains(std::string_view name) const {
+    std::uint32_t unused = 0;
+    return find(name, unused);
+  }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    std::uint32_t value = 0;
+    bool used = false;
+  };
+
+  // The slot holding `name`, or the empty one where it would go (FNV-1a,
+  // probed linearly; the table is at most half full).
+  std::size_t slot_of(std::string_view name) const {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask)
+      if (!slots_[i].used || slots_[i].name == name) return i;
+  }
+
+  Vec<Slot> slots_;
+};
 
 // The bytes of the fill and alignment that start a spec (`spec` is the
 // text after its `:`): the fill is any one character, in UTF-8, `{` and `}`
@@ -260,13 +307,21 @@ class ShorthandRewrite {
         kind_(kind),
         span_(display.format_string.span),
         value_(display.format_string.value),
-        rest_(value_) {
-    // The arguments are read from a copy; `args` itself stays as written.
-    Box<Buffer> args_buf = Buffer::from_stream(display.args);
-    ParseStream args_input = ParseStream::top(*args_buf);
-    explicit_args_ = explicit_named_args(args_input);
-    for (const Field& field : fields)
-      if (!field.member.is_named()) all_named_ = false;
+        rest_(value_),
+        explicit_args_(read_explicit_args(display)),
+        field_positions_(fields.size()),
+        explicit_names_(explicit_args_.explicit_names.size()) {
+    for (std::uint32_t i = 0; i < fields.size(); ++i) {
+      const MemberUnraw& member = fields[i].member;
+      if (member.is_named())
+        field_positions_.add(member.ident().bare(), i);
+      else
+        all_named_ = false;
+      bound_.push_back(0);
+      traits_.push_back(0);
+    }
+    for (const IdentUnraw& name : explicit_args_.explicit_names)
+      explicit_names_.add(name.bare(), 0);
   }
   ShorthandRewrite(const ShorthandRewrite&) = delete;
   ShorthandRewrite& operator=(const ShorthandRewrite&) = delete;
@@ -307,11 +362,23 @@ class ShorthandRewrite {
     display.format_string = LitStr{std::move(out_), span_};
     display.needs_as_display = as_display_;
     display.warn_recursion = displays_self_;
-    display.field_traits = std::move(field_traits_);
+    // In order, by position, then trait.
+    FieldTraits field_traits;
+    for (std::uint32_t position = 0; position < traits_.size(); ++position)
+      for (unsigned t = 0; traits_[position] >> t; ++t)
+        if (traits_[position] >> t & 1u) field_traits.emplace(position, static_cast<Trait>(t));
+    display.field_traits = std::move(field_traits);
     display.bindings = std::move(bindings_);
   }
 
  private:
+  // The arguments are read from a copy; `args` itself stays as written.
+  static FmtArguments read_explicit_args(const Display& display) {
+    Box<Buffer> args_buf = Buffer::from_stream(display.args);
+    ParseStream args_input = ParseStream::top(*args_buf);
+    return explicit_named_args(args_input);
+  }
+
   // What follows a `{`: an index or a name, or anything else, which is
   // copied as it comes; `read` is false when the placeholder is cut short.
   Status placeholder(bool& read) {
@@ -360,7 +427,7 @@ class ShorthandRewrite {
       FW_TRY(copy_spec_with_counts());
       return done(read, true);
     }
-    field_traits_.emplace(position, trait);
+    traits_[position] |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(trait));
 
     if (bare) {
       out_ += bind_local("__display", member, position, Wrap::AsDisplay);
@@ -373,15 +440,14 @@ class ShorthandRewrite {
     return done(read, true);
   }
 
-  // The position of the first field that is `member`.
+  // The position of the first field that is `member`: positional fields
+  // are numbered by their position.
   bool position_of(const MemberUnraw& member, std::uint32_t& position) const {
-    for (std::uint32_t i = 0; i < fields_.size(); ++i) {
-      if (fields_[i].member == member) {
-        position = i;
-        return true;
-      }
-    }
-    return false;
+    if (member.is_named()) return field_positions_.find(member.ident().bare(), position);
+    if (member.index() >= fields_.size() || !(fields_[member.index()].member == member))
+      return false;
+    position = member.index();
+    return true;
   }
 
   PassedError ambiguous() const {
@@ -401,9 +467,8 @@ class ShorthandRewrite {
       member = MemberUnraw::unnamed(static_cast<std::uint32_t>(n), span_);
       return true;
     }
-    IdentUnraw ident = make_ident(std::string(text), span_);
-    explicit_name = contains(explicit_args_.explicit_names, ident);
-    member = MemberUnraw::named(std::move(ident));
+    explicit_name = explicit_names_.contains(text);
+    member = MemberUnraw::named(make_ident(std::string(text), span_));
     return true;
   }
 
@@ -425,7 +490,10 @@ class ShorthandRewrite {
 
   // Binds a fresh local (`prefix` and the member, one more `_` in front
   // while an explicit argument has that name) to the field's local as
-  // `wrap` says, once per name, and returns its text.
+  // `wrap` says, once per name, and returns its text. A local's name is
+  // one field's under one prefix (each prefix has its own `wrap`, and the
+  // leading `_`s are fixed by the name), so which are bound is one bit per
+  // field and prefix.
   std::string bind_local(std::string local, const MemberUnraw& member, std::uint32_t position,
                          Wrap wrap) {
     if (member.is_named()) {
@@ -433,13 +501,15 @@ class ShorthandRewrite {
     } else {
       local += std::to_string(member.index());
     }
-    while (contains(explicit_args_.explicit_names, make_ident(local, span_))) local = "_" + local;
-    IdentUnraw local_ident = make_ident(local, span_);
-    if (insert_sorted(bound_, local_ident)) {
+    while (explicit_names_.contains(local)) local = "_" + local;
+    const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(wrap));
+    if (!(bound_[position] & bit)) {
+      bound_[position] |= bit;
       // Located at the format string, resolved where fields_pat binds it.
       Ident binding = fields_[position].member.local();
       binding.span = span_.resolved_at(binding.span);
-      bindings_.push_back({local_ident.to_local(), wrap_binding(wrap, binding.token())});
+      bindings_.push_back(
+          {make_ident(local, span_).to_local(), wrap_binding(wrap, binding.token())});
     }
     return local;
   }
@@ -485,11 +555,13 @@ class ShorthandRewrite {
   const std::string value_;
   std::string_view rest_;  // what the walk has not read yet, in `value_`
   FmtArguments explicit_args_;
+  NameIndex field_positions_;  // of the named fields
+  NameIndex explicit_names_;
   bool all_named_ = true;
 
   std::string out_;
-  Vec<IdentUnraw> bound_;  // the locals bound so far, in order
-  FieldTraits field_traits_;
+  Vec<std::uint8_t> bound_;    // by position: a bit per `Wrap` the field's locals are bound with
+  Vec<std::uint16_t> traits_;  // by position: a bit per `Trait` the field is formatted with
   Vec<Display::Binding> bindings_;
   bool as_display_ = false;
   bool displays_self_ = false;
