@@ -196,6 +196,19 @@ TEST(ExpandShorthand, ExplicitNamedArguments) {
   });
 }
 
+// A local never takes the name of a field, whose binding it would hide
+// from the explicit arguments.
+TEST(ExpandShorthand, LocalsAvoidFieldNames) {
+  check_table({
+      {"{x} {}", "x __display_x", ", __display_x", "{___display_x} {}",
+       "___display_x = x . as_display ( )", "0:Display", "formatting as_display"},
+      {"{x:?} {v:w$}", "x __field_x v w __count_w", "", "{___field_x:?} {__field_v:___count_w$}",
+       "___field_x = x ; __field_v = v ; ___count_w = * w", "0:Debug 2:Display", "formatting"},
+      {"{p:p}", "p __pointer_p ___pointer_p", ", ____pointer_p = 1", "{_____pointer_p:p}",
+       "_____pointer_p = :: faultwise :: __private :: Var ( p )", "0:Pointer", "formatting"},
+  });
+}
+
 TEST(ExpandShorthand, LeftAsWritten) {
   check_table({
       {"plain", "a", "", "plain"},

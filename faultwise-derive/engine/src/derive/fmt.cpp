@@ -489,8 +489,10 @@ class ShorthandRewrite {
   }
 
   // Binds a fresh local (`prefix` and the member, one more `_` in front
-  // while an explicit argument has that name) to the field's local as
-  // `wrap` says, once per name, and returns its text. A local's name is
+  // while an explicit argument or a field has that name: the explicit
+  // arguments are read where the local would hide the field's binding) to
+  // the field's local as `wrap` says, once per name, and returns its text.
+  // A local's name is
   // one field's under one prefix (each prefix has its own `wrap`, and the
   // leading `_`s are fixed by the name), so which are bound is one bit per
   // field and prefix.
@@ -501,7 +503,7 @@ class ShorthandRewrite {
     } else {
       local += std::to_string(member.index());
     }
-    while (explicit_names_.contains(local)) local = "_" + local;
+    while (explicit_names_.contains(local) || field_positions_.contains(local)) local = "_" + local;
     const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(wrap));
     if (!(bound_[position] & bit)) {
       bound_[position] |= bit;
