@@ -1,6 +1,6 @@
-//! A source held by reference, `&'static E`: `source()` is the `E`, which is
-//! what a caller downcasts to, on a struct and on an enum alike, whichever
-//! way the field is marked.
+//! A source held by reference, `&'static E` or `Option<&'static E>`:
+//! `source()` is the `E`, which is what a caller downcasts to, on a struct
+//! and on an enum alike, whichever way the field is marked.
 
 use std::error::Error as StdError;
 
@@ -27,6 +27,12 @@ struct Marked(#[source] &'static Leaf);
 struct Converted(#[from] &'static Leaf);
 
 #[derive(Error, Debug)]
+#[error("optional")]
+struct Optional {
+    source: Option<&'static Leaf>,
+}
+
+#[derive(Error, Debug)]
 #[error("in a type parameter")]
 struct Generic<E: StdError + 'static> {
     source: &'static E,
@@ -42,6 +48,8 @@ enum Enum {
     Converted(#[from] &'static Leaf),
     #[error("dyn")]
     Dyn(#[source] &'static (dyn StdError + Sync)),
+    #[error("optional")]
+    Optional { source: Option<&'static Leaf> },
 }
 
 #[derive(Error, Debug)]
@@ -56,15 +64,17 @@ fn is_leaf(error: &dyn StdError) -> bool {
 
 #[test]
 fn the_source_is_the_referenced_error() {
-    let cases: [(&str, &dyn StdError); 9] = [
+    let cases: [(&str, &dyn StdError); 11] = [
         ("struct, named source", &Named { source: &LEAF }),
         ("struct, #[source]", &Marked(&LEAF)),
         ("struct, #[from]", &Converted::from(&LEAF)),
+        ("struct, optional", &Optional { source: Some(&LEAF) }),
         ("generic struct", &Generic { source: &LEAF }),
         ("enum, named source", &Enum::Named { source: &LEAF }),
         ("enum, #[source]", &Enum::Marked(&LEAF)),
         ("enum, #[from]", &Enum::from(&LEAF)),
         ("enum, a reference to a trait object", &Enum::Dyn(&LEAF)),
+        ("enum, optional", &Enum::Optional { source: Some(&LEAF) }),
         ("generic enum", &GenericEnum::Only { source: &LEAF }),
     ];
     for (case, error) in cases {

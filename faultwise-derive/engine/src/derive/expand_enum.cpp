@@ -38,14 +38,11 @@ TokenStream source_arm(const Variant& v, const RolePlan& roles, const Token& ite
   }
   if (const Field* source = roles.source) {
     insert_source_bound(error_bounds, *source);
-    // The arm binds a reference to the field; a field that is itself a
-    // reference (`&'static E`) is read through it, so that its error is the
-    // `E`, as a struct's `self.field` is.
-    TokenStream dyn_error =
-        unwrap_groups(*source->ty).kind == Type::Kind::Reference
-            ? quote(kCallSite, "( * SOURCE )", {{"SOURCE", call_site_word("source")}})
-            : TokenStream{call_site_word("source")};
+    TokenStream dyn_error{call_site_word("source")};
     if (type_is_option(*source->ty)) quote_into(dyn_error, source->member.span(), ". as_ref ( ) ?");
+    // The arm binds a reference to the field, so a `&'static E` is a `&&E` here.
+    if (source_is_reference(*source->ty))
+      dyn_error = quote(kCallSite, "( * SOURCE )", {{"SOURCE", std::move(dyn_error)}});
     quote_into(dyn_error, source_span(*source), ". as_dyn_error ( )");
     return quote(kCallSite,
                  "ITEM_IDENT :: VARIANT_IDENT { SOURCE_MEMBER : source , .. } => "

@@ -28,8 +28,13 @@ TokenStream struct_source_body(const Struct& s, const RolePlan& roles,
     insert_source_bound(error_bounds, *source);
     TokenStream as_ref;
     if (type_is_option(*source->ty)) as_ref = quote(source->member.span(), ". as_ref ( ) ?");
+    // `self.field` of a `&'static E` is the `&E` itself; an `Option`'s
+    // `as_ref()?` is a `&&E`.
+    const Template read = type_is_option(*source->ty) && source_is_reference(*source->ty)
+                              ? Template("( * self . SOURCE_MEMBER AS_REF ) . as_dyn_error ( )")
+                              : Template("self . SOURCE_MEMBER AS_REF . as_dyn_error ( )");
     TokenStream dyn_error =
-        quote(located_at(source_span(*source)), "self . SOURCE_MEMBER AS_REF . as_dyn_error ( )",
+        quote(located_at(source_span(*source)), read,
               {{"SOURCE_MEMBER", source->member.to_token()}, {"AS_REF", std::move(as_ref)}});
     return quote(kCallSite, ":: core :: option :: Option :: Some ( DYN_ERROR )",
                  {{"DYN_ERROR", std::move(dyn_error)}});
