@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builder/quote.h"
+#include "derive/impl_builder.h"
 #include "derive/messages.h"
 #include "parsed_item.h"
 
@@ -339,7 +340,8 @@ TEST(DisplayRender, Forms) {
       {self_plain, R"(# [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) } )"
                    R"(:: core :: write ! ( __formatter , "{self}" ))"},
   };
-  for (const Case& c : cases) EXPECT_EQ(to_text(c.d.to_tokens()), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(to_text(c.d.to_tokens(call_site_word(kFormatter))), c.expected);
 }
 
 TEST(DisplayRender, Spans) {
@@ -350,7 +352,7 @@ TEST(DisplayRender, Spans) {
   d.warn_recursion = true;
   d.bindings.push_back(
       {Ident{"__display_x", false, Span::of(50)}, {Token::ident("x", Span::of(70))}});
-  TokenStream out = d.to_tokens();
+  TokenStream out = d.to_tokens(call_site_word(kFormatter));
   ASSERT_GE(out.size(), 6u);
 
   // The recursion item: `# [..] fn _fmt ( ) { .. }`, six trees, every token

@@ -40,7 +40,7 @@ TEST(ImplBuilder, HeaderKeepsTheItemsGenericsAndSpans) {
     }
   }
 
-  EXPECT_EQ(to_text(display_trait_impl(target, {}, fmt_method({}))),
+  EXPECT_EQ(to_text(display_trait_impl(target, {}, fmt_method(call_site_word(kFormatter), {}))),
             "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl < 'a , T : Clone > "
             ":: core :: fmt :: Display for S < 'a , T > "
             "{ fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { } }");

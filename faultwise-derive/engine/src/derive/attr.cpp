@@ -214,18 +214,21 @@ TokenStream trait_tokens(Trait t) {
                {{"NAME", Token::ident(trait_name(t), Span::call_site())}});
 }
 
-TokenStream Display::to_tokens() const {
+TokenStream Display::to_tokens(const Token& formatter) const {
   TokenStream out;
   if (warn_recursion) {
     quote_into(out, format_string.span,
                "# [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) }");
   }
   const Span cs = Span::call_site();
-  TokenStream write = needs_formatting
-                          ? quote(cs, ":: core :: write ! ( __formatter , FORMAT_STRING ARGS )",
-                                  {{"FORMAT_STRING", format_string.token()}, {"ARGS", args}})
-                          : quote(cs, "__formatter . write_str ( FORMAT_STRING )",
-                                  {{"FORMAT_STRING", format_string.token()}});
+  TokenStream write =
+      needs_formatting
+          ? quote(cs, ":: core :: write ! ( FORMATTER , FORMAT_STRING ARGS )",
+                  {{"FORMATTER", formatter},
+                   {"FORMAT_STRING", format_string.token()},
+                   {"ARGS", args}})
+          : quote(cs, "FORMATTER . write_str ( FORMAT_STRING )",
+                  {{"FORMATTER", formatter}, {"FORMAT_STRING", format_string.token()}});
   if (bindings.empty()) {
     extend(out, std::move(write));
     return out;

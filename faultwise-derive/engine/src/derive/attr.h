@@ -95,7 +95,7 @@ struct Display {
 
   // The expression that writes the message to `__formatter` (preceded by
   // the recursion-warning item when `warn_recursion` is set).
-  TokenStream to_tokens() const;
+  TokenStream to_tokens(const Token& formatter) const;
 };
 
 struct Fmt {

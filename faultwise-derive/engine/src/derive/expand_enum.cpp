@@ -109,13 +109,14 @@ TokenStream provide_arm(const Variant& v, const RolePlan& roles, const Token& it
 }
 
 // The expression after `=>` of a display arm, with the bounds it implies.
-TokenStream display_expr(const Variant& v, const RolePlan& roles, InferredBounds& display_bounds) {
+TokenStream display_expr(const Variant& v, const RolePlan& roles, const Token& formatter,
+                         InferredBounds& display_bounds) {
   FieldTraits implied;
   TokenStream expr;
   if (v.attrs.display) {
     const Display& d = *v.attrs.display;
     implied = d.field_traits;
-    expr = d.to_tokens();
+    expr = d.to_tokens(formatter);
     // The recursion warning is an item; a block keeps the arm one expression.
     if (d.warn_recursion) expr = group(Delimiter::Brace, expr, kCallSite);
   } else if (v.attrs.fmt) {
@@ -124,13 +125,14 @@ TokenStream display_expr(const Variant& v, const RolePlan& roles, InferredBounds
       locals.push_back(local_name(f));
       locals.push_back(Token::punct(',', Spacing::Alone, kCallSite));
     }
-    expr = quote(kCallSite, "FMT_PATH ( FIELD_LOCALS __formatter )",
+    expr = quote(kCallSite, "FMT_PATH ( FIELD_LOCALS FORMATTER )",
                  {{"FMT_PATH", v.attrs.fmt->path.range.tokens()},
-                  {"FIELD_LOCALS", std::move(locals)}});
+                  {"FIELD_LOCALS", std::move(locals)},
+                  {"FORMATTER", formatter}});
   } else if (const Field* only = roles.transparent) {
     implied.insert({position_of(v.fields, *only), Trait::Display});
-    expr = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( ONLY_LOCAL , __formatter )",
-                 {{"ONLY_LOCAL", local_name(*only)}});
+    expr = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( ONLY_LOCAL , FORMATTER )",
+                 {{"ONLY_LOCAL", local_name(*only)}, {"FORMATTER", formatter}});
   }
   insert_display_bounds(display_bounds, v.fields, implied);
   return expr;
@@ -146,6 +148,7 @@ TokenStream display_impl(const Enum& e, const Vec<RolePlan>& variant_roles,
   // `match *self {}` is how an uninhabited enum's fmt is written.
   if (e.variants.empty()) void_deref.push_back(Token::punct('*', Spacing::Alone, kCallSite));
 
+  const Token formatter = formatter_name(e.variants);
   TokenStream arms;
   for (std::size_t i = 0; i < e.variants.size(); ++i) {
     const Variant& v = e.variants[i];
@@ -153,7 +156,7 @@ TokenStream display_impl(const Enum& e, const Vec<RolePlan>& variant_roles,
                {{"ITEM_IDENT", target.item},
                 {"VARIANT_IDENT", v.ident.token()},
                 {"PAT", fields_pat(v.fields)},
-                {"DISPLAY_EXPR", display_expr(v, variant_roles[i], display_bounds)}});
+                {"DISPLAY_EXPR", display_expr(v, variant_roles[i], formatter, display_bounds)}});
   }
 
   TokenStream body = quote(kCallSite,
@@ -163,7 +166,7 @@ TokenStream display_impl(const Enum& e, const Vec<RolePlan>& variant_roles,
                             {"VOID_DEREF", std::move(void_deref)},
                             {"DISPLAY_ARMS", std::move(arms)}});
   return display_trait_impl(target, display_bounds.augment_where_clause(*e.generics),
-                            fmt_method(std::move(body)));
+                            fmt_method(formatter, std::move(body)));
 }
 
 TokenStream variant_from_impl(const Variant& v, const RolePlan& roles, const ImplTarget& target) {

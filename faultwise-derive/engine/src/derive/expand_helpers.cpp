@@ -4,6 +4,18 @@
 
 #include "builder/quote.h"
 
+namespace fw::expand_helpers_detail {
+namespace {
+
+bool names_a_field(const Vec<Field>& fields, const std::string& name) {
+  for (const Field& f : fields)
+    if (f.member.is_named() && f.member.ident().bare() == name) return true;
+  return false;
+}
+
+}  // namespace
+}  // namespace fw::expand_helpers_detail
+
 namespace fw {
 
 TokenStream fields_pat(const Vec<Field>& fields) {
@@ -122,6 +134,23 @@ TokenStream from_impl(const RolePlan& roles, const TokenStream& constructor,
                                {{"FROM_TYPE", std::move(from_type)}}),
                          target, target.split.where_clause, std::move(function)));
   return out;
+}
+
+Token formatter_name(const Vec<Field>& fields) {
+  std::string name = kFormatter;
+  while (expand_helpers_detail::names_a_field(fields, name)) name = "_" + name;
+  return Token::ident(name, kCallSite);
+}
+
+Token formatter_name(const Vec<Variant>& variants) {
+  std::string name = kFormatter;
+  auto taken = [&] {
+    for (const Variant& v : variants)
+      if (expand_helpers_detail::names_a_field(v.fields, name)) return true;
+    return false;
+  };
+  while (taken()) name = "_" + name;
+  return Token::ident(name, kCallSite);
 }
 
 const Type* type_parameter_of_option(const Type& written) {

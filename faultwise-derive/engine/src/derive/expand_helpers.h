@@ -59,6 +59,12 @@ TokenStream struct_backtrace_read(const RolePlan& roles, const ImplTarget& targe
 TokenStream enum_backtrace_read(const Enum& e, const Vec<RolePlan>& variant_roles,
                                 const ImplTarget& target);
 
+// The name of `fmt`'s formatter: `__formatter` (`kFormatter`), with one
+// more `_` in front while a field the body binds (of the struct, or of any
+// variant) has that name, which would hide it.
+Token formatter_name(const Vec<Field>& fields);
+Token formatter_name(const Vec<Variant>& variants);
+
 const Type* type_parameter_of_option(const Type& ty);
 bool type_is_option(const Type& ty);
 // Whether a source field holds its error by reference, `&'static E` or

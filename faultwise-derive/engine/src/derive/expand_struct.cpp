@@ -88,11 +88,11 @@ TokenStream struct_provide_method(const RolePlan& roles) {
 TokenStream struct_display_impl(const Struct& s, const RolePlan& roles, const ImplTarget& target) {
   FieldTraits display_traits;
   TokenStream body;
+  const Token formatter = formatter_name(s.fields);
   if (const Field* only = roles.transparent) {
     display_traits.insert({position_of(s.fields, *only), Trait::Display});
-    body =
-        quote(kCallSite, ":: core :: fmt :: Display :: fmt ( & self . ONLY_MEMBER , __formatter )",
-              {{"ONLY_MEMBER", only->member.to_token()}});
+    body = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( & self . ONLY_MEMBER , FORMATTER )",
+                 {{"ONLY_MEMBER", only->member.to_token()}, {"FORMATTER", formatter}});
   } else if (s.attrs.display) {
     const Display& d = *s.attrs.display;
     display_traits = d.field_traits;
@@ -102,7 +102,7 @@ TokenStream struct_display_impl(const Struct& s, const RolePlan& roles, const Im
               "DISPLAY_TOKENS",
               {{"USE_AS_DISPLAY", use_as_display(d.needs_as_display)},
                {"PAT", fields_pat(s.fields)},
-               {"DISPLAY_TOKENS", d.to_tokens()}});
+               {"DISPLAY_TOKENS", d.to_tokens(formatter)}});
   } else {
     return {};
   }
@@ -110,7 +110,7 @@ TokenStream struct_display_impl(const Struct& s, const RolePlan& roles, const Im
   InferredBounds display_bounds;
   insert_display_bounds(display_bounds, s.fields, display_traits);
   TokenStream method = quote(kCallSite, "# [ allow ( clippy :: used_underscore_binding ) ]");
-  extend(method, fmt_method(std::move(body)));
+  extend(method, fmt_method(formatter, std::move(body)));
   return display_trait_impl(target, display_bounds.augment_where_clause(*s.generics),
                             std::move(method));
 }
