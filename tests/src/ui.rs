@@ -101,6 +101,11 @@ pub fn cases(dir: &Path) -> Vec<PathBuf> {
 
 /// Compiles one case and returns its diagnostics in the expected-file form.
 pub fn compile(artifacts: &Artifacts, case: &Path, scratch: &Path) -> String {
+    compile_with(artifacts, case, scratch, &[])
+}
+
+/// `compile`, the compiler run with the environment variables `envs` added.
+pub fn compile_with(artifacts: &Artifacts, case: &Path, scratch: &Path, envs: &[(&str, &str)]) -> String {
     let source = fs::read_to_string(case).unwrap_or_else(|e| panic!("reading {}: {e}", case.display()));
     let stem = case.file_stem().unwrap().to_string_lossy().replace(|c: char| !c.is_ascii_alphanumeric(), "_");
     let out_dir = scratch.join(&stem);
@@ -110,6 +115,7 @@ pub fn compile(artifacts: &Artifacts, case: &Path, scratch: &Path) -> String {
     let mut dependency_arg = std::ffi::OsString::from("dependency=");
     dependency_arg.push(&artifacts.deps);
     let mut cmd = Command::new(&artifacts.rustc);
+    cmd.envs(envs.iter().copied());
     if cfg!(faultwise_provide) {
         cmd.args(["--cfg", "faultwise_provide"]);
     }

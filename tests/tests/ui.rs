@@ -3,7 +3,7 @@
 
 use std::path::Path;
 
-use faultwise_tests::ui::{artifacts, compile, crate_dir, run, Mode};
+use faultwise_tests::ui::{artifacts, compile, compile_with, crate_dir, run, Mode};
 
 fn scratch() -> &'static Path {
     Path::new(env!("CARGO_TARGET_TMPDIR"))
@@ -35,4 +35,27 @@ fn deep_nesting_is_reported_not_crashed() {
     std::fs::write(&case, source).unwrap();
     let output = compile(artifacts(), &case, &scratch().join("deep"));
     assert!(!output.contains("panicked") && !output.contains("unparsed:"), "{output}");
+}
+
+/// A field type too deep for the derive's stack budget, which the compiler
+/// reads only with a larger stack than its own default (at that default its
+/// parser gives up before the derive would): one error, located in the
+/// type, and the type's uses, which need its impls, report nothing more.
+#[test]
+fn too_deep_a_field_type_is_one_error() {
+    let depth = 8_000;
+    let case = scratch().join("deep_field_type.rs");
+    let source = format!(
+        "#![recursion_limit = \"100000\"]\nuse faultwise::Error;\n#[derive(Error, Debug)]\n#[error(\"deep\")]\npub struct Deep {{ value: {}u8{} }}\n\
+         pub fn message(e: &Deep) -> String {{ e.to_string() }}\n\
+         pub fn as_error(e: &Deep) -> &dyn std::error::Error {{ e }}\n",
+        "Vec<".repeat(depth),
+        ">".repeat(depth)
+    );
+    std::fs::create_dir_all(scratch()).unwrap();
+    std::fs::write(&case, source).unwrap();
+    let output =
+        compile_with(artifacts(), &case, &scratch().join("deep_field_type"), &[("RUST_MIN_STACK", "268435456")]);
+    let shown: String = output.chars().take(400).collect();
+    assert!(output == "error: nesting too deep\n  --> covers: Vec\n", "{shown}");
 }

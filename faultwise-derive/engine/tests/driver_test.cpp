@@ -1,5 +1,5 @@
 // The road of one derive call from the item's tokens: a parse failure is
-// the report alone, absurd nesting is refused, not a crash, and nested
+// the report alone, absurd nesting is refused with the impls, and nested
 // tokens the parser skips are copied without recursion.
 #include "derive/driver.h"
 
@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "deep_input.h"
 #include "derive/lib.h"
 #include "parsed_item.h"
 #include "tokens/lexer.h"
@@ -14,7 +15,11 @@
 namespace fw {
 namespace {
 
+using testing::kBudgetStack;
+using testing::kSanitised;
 using testing::ParsedItem;
+using testing::repeat;
+using testing::run_with_stack;
 
 TEST(Derive, ParseFailureIsTheReportAlone) {
   ParsedItem p("struct S { a: }");  // lexes; the derive parses it
@@ -26,20 +31,58 @@ TEST(Derive, ParseFailureIsTheReportAlone) {
             ":: core :: compile_error ! { \"unexpected end of input, expected type\" }");
 }
 
-TEST(Derive, DeepNestingIsRefusedNotACrash) {
-  for (const char* open : {"(", "Vec<"}) {
-    std::string src = "#[error(\"x\")] struct S { a: ";
-    const std::string close = open[0] == '(' ? ")" : ">";
-    for (int i = 0; i < 100000; ++i) src += open;
-    src += "u8";
-    for (int i = 0; i < 100000; ++i) src += close;
-    src += " }";
+// A type too deep for the stack budget is refused where the budget ran out,
+// and the item still gets its minimal impls, so that its uses report
+// nothing more, whenever its name and generics could be read.
+TEST(Derive, TooDeepAFieldTypeIsRefusedWithTheImpls) {
+  const std::string vec = repeat("Vec<", 100000) + "u8" + repeat(">", 100000);
+  const std::string paren = repeat("(", 100000) + "u8" + repeat(")", 100000);
+  const struct {
+    std::string source;
+    bool impls;
+  } cases[] = {
+      {"#[error(\"x\")] struct S<T> { a: " + vec + ", b: T }", true},
+      {"#[error(\"x\")] struct S<T>(" + paren + ", T) where T: Copy;", true},
+      {"#[error(\"x\")] enum S<T> { A(" + vec + "), B(T) }", true},
+      {"#[error(\"x\")] struct S<T: " + repeat("Tr<", 100000) + "u8" + repeat(">", 100000) + ">;",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 40));
     SourceMap map;
-    LexResult lexed = lex(src, map);
+    LexResult lexed = lex(c.source, map);
     ASSERT_TRUE(lexed.ok());
-    std::string text = to_text(derive_error(*lexed.buffer));
+    std::string text;
+    run_with_stack(kBudgetStack, [&] { text = to_text(derive_error(*lexed.buffer)); });
     EXPECT_EQ(text.rfind(":: core :: compile_error ! { \"nesting too deep\" }", 0), 0u)
         << text.substr(0, 200);
+    EXPECT_EQ(text.find(":: core :: fmt :: Display for S < T >") != std::string::npos, c.impls)
+        << text.substr(0, 400);
+  }
+}
+
+// The deepest field types that rustc's own parser reads on its 8 MiB main
+// thread, one row per form of nesting (bench/NOTES.md): the whole derive
+// accepts each within its budget.
+TEST(Derive, AcceptsTheDeepestTypesRustcReads) {
+  if (kSanitised) GTEST_SKIP() << "a sanitised build's frames are several times as large";
+  const struct {
+    const char *open, *inner, *close;
+    int levels;
+  } cases[] = {
+      {"Vec<", "u8", ">", 4156},        {"(", "u8", ",)", 8231},       {"(", "u8", ")", 10583},
+      {"&'a ", "u8", "", 3472},         {"[", "u8", "; 1]", 3616},     {"fn(", "", ")", 1060},
+      {"Box<dyn Tr<", "u8", ">>", 947}, {"<", "T", " as Q>::X", 4151},
+  };
+  for (const auto& c : cases) {
+    const std::string ty = repeat(c.open, c.levels) + c.inner + repeat(c.close, c.levels);
+    SCOPED_TRACE(ty.substr(0, 40));
+    SourceMap map;
+    LexResult lexed = lex("#[error(\"x\")] struct S<'a, T> { a: " + ty + ", b: &'a T }", map);
+    ASSERT_TRUE(lexed.ok());
+    std::string text;
+    run_with_stack(kBudgetStack, [&] { text = to_text(derive_error(*lexed.buffer)); });
+    EXPECT_EQ(text.find("compile_error"), std::string::npos) << text.substr(0, 200);
   }
 }
 

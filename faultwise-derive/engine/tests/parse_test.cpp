@@ -4,15 +4,14 @@
 #include "syntax/parse.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "deep_input.h"
 #include "parsed_item.h"
 #include "syntax/literal.h"
 #include "syntax/messages.h"
@@ -23,8 +22,11 @@ namespace fw {
 namespace {
 
 using namespace messages;
+using testing::kBudgetStack;
 using testing::Lexed;
 using testing::Marked;
+using testing::repeat;
+using testing::run_with_stack;
 
 // A report made at the end of a group or of the input.
 std::string at_end(std::string_view message) { return kEndOfInput + std::string(message); }
@@ -595,64 +597,27 @@ TEST(ParseTypePath, ReadsTypeStyleArguments) {
 // ---------------------------------------------------------------------------
 // Absurd nesting fails cleanly; skipped token trees may nest freely.
 
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-// Runs `fn` on a thread whose stack is `bytes` long: the derive runs on a
-// compiler thread, so the parser must refuse deep input well within a
-// modest stack, not merely within the 8 MB of a test's main thread.
-void run_with_stack(std::size_t bytes, std::function<void()> fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
-  pthread_t thread;
-  auto trampoline = [](void* f) -> void* {
-    (*static_cast<std::function<void()>*>(f))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &fn), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kParseStack = 4u << 20;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t kParseStack = 4u << 20;
-#else
-constexpr std::size_t kParseStack = 1u << 20;
-#endif
-#else
-constexpr std::size_t kParseStack = 1u << 20;
-#endif
-
-TEST(ParseDeriveInput, RefusesDeepNestingWithinASmallStack) {
-  // The two shapes of real concern at full size; the others far past the limit.
-  constexpr int kHuge = 100000, kDeep = 5000;
+TEST(ParseDeriveInput, RefusesNestingBeyondItsStackBudget) {
+  constexpr int kHuge = 100000;
   const std::string cases[] = {
       "struct S { a: " + repeat("(", kHuge) + "u8" + repeat(")", kHuge) + " }",
       "struct S { a: " + repeat("Vec<", kHuge) + "u8" + repeat(">", kHuge) + " }",
-      "struct S { a: " + repeat("&", kDeep) + "u8 }",
-      "struct S { a: " + repeat("[", kDeep) + "u8" + repeat("]", kDeep) + " }",
-      "struct S { a: " + repeat("<", kDeep) + "T" + repeat(">::X", kDeep) + " }",
-      "struct S { a: " + repeat("fn(", kDeep) + repeat(")", kDeep) + " }",
-      "struct S { a: " + repeat("Fn(", kDeep) + repeat(")", kDeep) + " }",
-      "struct S { a: " + repeat("X<Item = ", kDeep) + "u8" + repeat(">", kDeep) + " }",
-      "struct S { a: dyn " + repeat("(", kDeep) + "A" + repeat(")", kDeep) + " }",
-      "struct S { a: X<" + repeat("A: B<", kDeep) + repeat(">", kDeep) + "> }",
-      "struct S<T: " + repeat("Tr<", kDeep) + "u8" + repeat(">", kDeep) + ">;",
-      "struct S<T> where " + repeat("Vec<", kDeep) + "T" + repeat(">", kDeep) + ": Clone;",
+      "struct S { a: " + repeat("&", kHuge) + "u8 }",
+      "struct S { a: " + repeat("[", kHuge) + "u8" + repeat("]", kHuge) + " }",
+      "struct S { a: " + repeat("<", kHuge) + "T" + repeat(">::X", kHuge) + " }",
+      "struct S { a: " + repeat("fn(", kHuge) + repeat(")", kHuge) + " }",
+      "struct S { a: " + repeat("Fn(", kHuge) + repeat(")", kHuge) + " }",
+      "struct S { a: " + repeat("X<Item = ", kHuge) + "u8" + repeat(">", kHuge) + " }",
+      "struct S { a: dyn " + repeat("(", kHuge) + "A" + repeat(")", kHuge) + " }",
+      "struct S { a: X<" + repeat("A: B<", kHuge) + repeat(">", kHuge) + "> }",
+      "struct S<T: " + repeat("Tr<", kHuge) + "u8" + repeat(">", kHuge) + ">;",
+      "struct S<T> where " + repeat("Vec<", kHuge) + "T" + repeat(">", kHuge) + ": Clone;",
   };
   for (const std::string& src : cases) {
     SCOPED_TRACE(src.substr(0, 40));
     Lexed lx(src);
     std::string message = "(not run)";
-    run_with_stack(kParseStack, [&] {
+    run_with_stack(kBudgetStack, [&] {
       Result<DeriveInput> r = parse_derive_input(*lx.buf);
       message = r.ok() ? "(accepted)" : r.error().text();
     });

@@ -1,6 +1,27 @@
 #include "syntax/cursor.h"
 
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
 namespace fw {
+
+#if defined(_MSC_VER) && !defined(__clang__)
+__declspec(noinline) std::uintptr_t ParseStream::stack_position() {
+  return reinterpret_cast<std::uintptr_t>(_AddressOfReturnAddress());
+}
+#else
+// The frame itself rather than a local's address: under AddressSanitizer a
+// local may live on a separate fake stack.
+__attribute__((noinline)) std::uintptr_t ParseStream::stack_position() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+#endif
+
+std::uintptr_t ParseStream::stack_limit_below_here() {
+  const std::uintptr_t here = stack_position();
+  return here > kStackBudget ? here - kStackBudget : 0;
+}
 
 const Entry& ParseStream::peek_nth(std::uint32_t n) const {
   std::uint32_t p = pos_;

@@ -16,14 +16,30 @@ namespace fw {
 
 class ParseStream {
  public:
-  // Deepest nesting of groups or recursive syntax that is parsed; deeper
-  // input is refused with an error instead of exhausting the stack.
-  static constexpr std::uint32_t kMaxDepth = 256;
+  // The stack that nested syntax may take below the frame where a stream
+  // over the item was made; deeper input is refused ("nesting too deep")
+  // instead of exhausting the thread's stack. The limit is on the stack, not
+  // on a count of levels, since the forms of nesting cost very different
+  // amounts per level (`Vec<...>` about three times a tuple's). rustc runs
+  // the derive on its main thread, of 8 MiB, about 7.4 of them free at the
+  // call; at the level build.rs ships, the deepest field types that rustc's
+  // own parser reads on that thread take at most 4 MiB (bench/NOTES.md).
+  // An unoptimised build's frames are half as large again, and its budget
+  // with them, which still leaves room on the 8 MiB of a test's main thread.
+  // Whether a type near the limit is accepted thus depends on the build of
+  // the engine, never on the call.
+  static constexpr bool kOptimised =
+#if defined(__OPTIMIZE__) || (defined(_MSC_VER) && !defined(_DEBUG))
+      true;
+#else
+      false;
+#endif
+  static constexpr std::uintptr_t kStackBudget = std::uintptr_t(kOptimised ? 4 : 6) << 20;
 
   ParseStream() = default;
-  ParseStream(const Buffer& buf, std::uint32_t begin, std::uint32_t end, Span scope,
-              std::uint32_t depth = 0)
-      : buf_(&buf), pos_(begin), end_(end), scope_(scope), depth_(depth) {}
+  // A stream whose nested syntax may take kStackBudget below this call.
+  ParseStream(const Buffer& buf, std::uint32_t begin, std::uint32_t end, Span scope)
+      : ParseStream(buf, begin, end, scope, stack_limit_below_here()) {}
 
   // The whole top level of `buf`; its end is the call site.
   static ParseStream top(const Buffer& buf) {
@@ -34,7 +50,6 @@ class ParseStream {
   std::uint32_t pos() const { return pos_; }
   std::uint32_t end_pos() const { return end_; }
   Span scope_span() const { return scope_; }
-  std::uint32_t depth() const { return depth_; }
 
   bool eof() const { return pos_ >= end_; }
   // The entry at the current position (the End entry at eof). For a group
@@ -73,7 +88,7 @@ class ParseStream {
   // closing delimiter. Does not move this stream.
   ParseStream group_contents() const {
     const Entry& e = peek();
-    return ParseStream(*buf_, pos_ + 1, e.match, e.span_close, depth_ + 1);
+    return ParseStream(*buf_, pos_ + 1, e.match, e.span_close, stack_limit_);
   }
 
   // The span of the current token (a group's opening delimiter), or the
@@ -90,24 +105,26 @@ class ParseStream {
   // The range [from, current position) of this stream's buffer.
   Range since(std::uint32_t from) const { return Range{buf_, from, pos_}; }
 
-  // Recursion guard for parsers of nested syntax.
-  struct DepthGuard {
-    explicit DepthGuard(ParseStream& ps) : ps_(ps) { ++ps_.depth_; }
-    ~DepthGuard() { --ps_.depth_; }
-    bool exceeded() const { return ps_.depth_ > kMaxDepth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-   private:
-    ParseStream& ps_;
-  };
+  // Whether the caller, a parser of nested syntax, is deeper in the stack
+  // than this stream's budget allows: it then returns too_deep().
+  bool out_of_stack() const { return stack_position() < stack_limit_; }
   PassedError too_deep() const { return error(messages::kNestingTooDeep); }
 
  private:
+  ParseStream(const Buffer& buf, std::uint32_t begin, std::uint32_t end, Span scope,
+              std::uintptr_t stack_limit)
+      : buf_(&buf), pos_(begin), end_(end), scope_(scope), stack_limit_(stack_limit) {}
+
+  // The address of the current frame: the stack grows down on every target
+  // the derive is built for. Out of line, so it is the frame of one call
+  // below the caller's.
+  static std::uintptr_t stack_position();
+  static std::uintptr_t stack_limit_below_here();
+
   const Buffer* buf_ = nullptr;
   std::uint32_t pos_ = 0, end_ = 0;
   Span scope_;
-  std::uint32_t depth_ = 0;
+  std::uintptr_t stack_limit_ = 0;
 };
 
 }  // namespace fw

@@ -323,6 +323,48 @@ bool is_name(const Entry& e) {
   return e.raw || !is_reserved_word(e.text) || is_edition_keyword(e.text);
 }
 
+// The item, its body read as fields and variants or, without `read_body`,
+// skipped as the token trees it is.
+Result<DeriveInput> parse_item(const Buffer& buf, bool read_body) {
+  ParseStream ps = ParseStream::top(buf);
+  DeriveInput input;
+  input.buf = &buf;
+  FW_ASSIGN(input.attrs, parse_outer_attrs(ps));
+  FW_TRY(parse_visibility(ps, input.vis));
+  if (ps.peek_ident("struct")) {
+    input.kind = DeriveInput::Kind::Struct;
+  } else if (ps.peek_ident("enum")) {
+    input.kind = DeriveInput::Kind::Enum;
+  } else if (ps.peek_ident("union")) {
+    input.kind = DeriveInput::Kind::Union;
+  } else {
+    return ps.error(messages::kExpectedItem);
+  }
+  ps.bump();
+  FW_ASSIGN(input.ident, detail::parse_plain_ident(ps));
+  FW_ASSIGN(input.generics, parse_generics(ps));
+
+  if (!read_body) {
+    // A tuple struct's where-clause follows its fields.
+    if (ps.peek_group(Delimiter::Parenthesis)) ps.bump();
+    FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
+    ps.bump();  // the braces or the `;`
+  } else if (input.kind == DeriveInput::Kind::Struct) {
+    FW_TRY(parse_struct_body(ps, input));
+  } else {
+    FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
+    if (!ps.peek_group(Delimiter::Brace)) return ps.error(messages::expected_punct('{'));
+    if (input.kind == DeriveInput::Kind::Enum) {
+      FW_TRY(parse_variants(ps, input.variants));
+    } else {
+      FW_TRY(parse_fields(ps, input.fields));
+    }
+  }
+  FW_TRY(ps.expect_end());
+  input.range = Range{&buf, 0, ps.pos()};
+  return input;
+}
+
 }  // namespace
 }  // namespace fw::parse_detail
 
@@ -474,38 +516,11 @@ Result<Maybe<WhereClause>> parse_where_clause(ParseStream& ps) {
 }
 
 Result<DeriveInput> parse_derive_input(const Buffer& buf) {
-  ParseStream ps = ParseStream::top(buf);
-  DeriveInput input;
-  input.buf = &buf;
-  FW_ASSIGN(input.attrs, parse_outer_attrs(ps));
-  FW_TRY(parse_detail::parse_visibility(ps, input.vis));
-  if (ps.peek_ident("struct")) {
-    input.kind = DeriveInput::Kind::Struct;
-  } else if (ps.peek_ident("enum")) {
-    input.kind = DeriveInput::Kind::Enum;
-  } else if (ps.peek_ident("union")) {
-    input.kind = DeriveInput::Kind::Union;
-  } else {
-    return ps.error(messages::kExpectedItem);
-  }
-  ps.bump();
-  FW_ASSIGN(input.ident, detail::parse_plain_ident(ps));
-  FW_ASSIGN(input.generics, parse_generics(ps));
+  return parse_detail::parse_item(buf, true);
+}
 
-  if (input.kind == DeriveInput::Kind::Struct) {
-    FW_TRY(parse_detail::parse_struct_body(ps, input));
-  } else {
-    FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
-    if (!ps.peek_group(Delimiter::Brace)) return ps.error(messages::expected_punct('{'));
-    if (input.kind == DeriveInput::Kind::Enum) {
-      FW_TRY(parse_detail::parse_variants(ps, input.variants));
-    } else {
-      FW_TRY(parse_detail::parse_fields(ps, input.fields));
-    }
-  }
-  FW_TRY(ps.expect_end());
-  input.range = Range{&buf, 0, ps.pos()};
-  return input;
+Result<DeriveInput> parse_derive_header(const Buffer& buf) {
+  return parse_detail::parse_item(buf, false);
 }
 
 Result<ExprPath> parse_expr_path(ParseStream& ps) {
@@ -514,7 +529,7 @@ Result<ExprPath> parse_expr_path(ParseStream& ps) {
   // invisible group: read the path inside, and keep the group as written.
   if (ps.peek_group(Delimiter::None)) {
     ParseStream inner = ps.group_contents();
-    if (inner.depth() > ParseStream::kMaxDepth) return ps.too_deep();
+    if (inner.out_of_stack()) return ps.too_deep();
     FW_ASSIGN(ExprPath expr, parse_expr_path(inner));
     FW_TRY(inner.expect_end());
     ps.bump();

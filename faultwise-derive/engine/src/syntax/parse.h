@@ -1,8 +1,8 @@
 // A recursive-descent parser for the Rust syntax a derive needs: the derive
 // input, attributes, generics, where-clauses, types in the full grammar and
 // paths in expression form. Errors are made at the stream's current
-// position (ParseStream::error); recursion is bounded by ParseStream's depth
-// guard, so absurdly nested input fails cleanly.
+// position (ParseStream::error); recursion is bounded by ParseStream's stack
+// budget, so absurdly nested input fails cleanly.
 #pragma once
 
 #include <string>
@@ -17,6 +17,10 @@ namespace fw {
 // The whole buffer as a derive input; a token left over after the item
 // fails with "unexpected token".
 Result<DeriveInput> parse_derive_input(const Buffer& buf);
+// The item's attributes, name and generics with its where-clause, its
+// fields and variants left unread: what the impls of a refused item need
+// when its body is what could not be read.
+Result<DeriveInput> parse_derive_header(const Buffer& buf);
 
 Result<Vec<Attribute>> parse_outer_attrs(ParseStream& ps);
 Result<Type> parse_type(ParseStream& ps);

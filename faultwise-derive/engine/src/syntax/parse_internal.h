@@ -95,7 +95,7 @@ Result<Ident> parse_plain_ident(ParseStream& ps);
 
 // The recursive parsers fill a node in place and return only a Status:
 // a frame then holds no node or Result of its own, which keeps the stack
-// needed at the depth limit small. Children are allocated on the heap.
+// a level of nesting takes small. Children are allocated on the heap.
 
 // A type; without `allow_plus` a bare `+` list is not read at the top level.
 Status parse_type_into(ParseStream& ps, bool allow_plus, Type& out);

@@ -2,10 +2,12 @@
 // trait bounds.
 //
 // Every recursive cycle passes through parse_type_into or parse_bound,
-// which hold the depth guard (angle brackets, like groups, count too). Nothing backtracks over a
-// nested construct, so the work stays linear in the input. The recursive functions fill their node
-// in place and allocate children on the heap, so that a frame holds little more than a Status: at
-// the depth limit the stack in use stays a few hundred kilobytes even in an unoptimised build.
+// which check the stream's stack budget (ParseStream::out_of_stack). Nothing
+// backtracks over a nested construct, so the work stays linear in the
+// input. The recursive functions fill their node in place and allocate
+// children on the heap, so that a frame holds little more than a Status:
+// one level of `Vec<...>`, the costliest form, takes about a kilobyte of
+// stack at the level build.rs ships (bench/stack_use.cpp).
 
 #include "syntax/messages.h"
 #include "syntax/parse.h"
@@ -77,6 +79,45 @@ bool is_binding_name(const Type& t) {
          t.path.segments[0].arguments.kind != PathArguments::Kind::Parenthesized;
 }
 
+// The branches below are functions of their own, so that their locals do
+// not widen the frame of every level of `A<B<C<...>>>`.
+
+// A `$t:ty` or, when it is no type, a `$e:expr`: an expression is not
+// looked into, so a failed reading costs no second one.
+void parse_fragment_argument(ParseStream& ps, GenericArgument& arg) {
+  ParseStream fork = ps.fork();
+  TypePtr ty;
+  if (boxed_type(fork, true, ty).ok()) {
+    ps.advance_to(fork);
+    arg.type = std::move(ty);
+    arg.kind = GenericArgument::Kind::Type;
+  } else {
+    ps.bump();
+    arg.kind = GenericArgument::Kind::Const;
+  }
+}
+
+// `= T`, `= CONST` or `: Bounds` after the name just read as `arg.type`.
+Status parse_binding(ParseStream& ps, GenericArgument& arg) {
+  if (ps.peek_punct('=')) {
+    ps.bump();
+    if (peek_const_arg(ps)) {
+      bump_const_arg(ps);
+      arg.type = TypePtr();
+      arg.kind = GenericArgument::Kind::AssocConst;
+      return success();
+    }
+    FW_TRY(boxed_type(ps, true, arg.type));
+    arg.kind = GenericArgument::Kind::AssocType;
+    return success();
+  }
+  ps.bump();
+  FW_TRY(parse_bounds(ps, true, false));
+  arg.type = TypePtr();
+  arg.kind = GenericArgument::Kind::Constraint;
+  return success();
+}
+
 Status parse_generic_argument(ParseStream& ps, GenericArgument& arg) {
   const std::uint32_t start = ps.pos();
   if (peek_lifetime(ps)) {
@@ -86,37 +127,12 @@ Status parse_generic_argument(ParseStream& ps, GenericArgument& arg) {
     bump_const_arg(ps);
     arg.kind = GenericArgument::Kind::Const;
   } else if (ps.peek_group(Delimiter::None)) {
-    // A `$t:ty` or, when it is no type, a `$e:expr`: an expression is
-    // not looked into, so a failed reading costs no second one.
-    ParseStream fork = ps.fork();
-    TypePtr ty;
-    if (boxed_type(fork, true, ty).ok()) {
-      ps.advance_to(fork);
-      arg.type = std::move(ty);
-      arg.kind = GenericArgument::Kind::Type;
-    } else {
-      ps.bump();
-      arg.kind = GenericArgument::Kind::Const;
-    }
+    parse_fragment_argument(ps, arg);
   } else {
     FW_TRY(boxed_type(ps, true, arg.type));
     arg.kind = GenericArgument::Kind::Type;
-    if (is_binding_name(*arg.type) && ps.peek_punct('=')) {
-      ps.bump();
-      if (peek_const_arg(ps)) {
-        bump_const_arg(ps);
-        arg.type = TypePtr();
-        arg.kind = GenericArgument::Kind::AssocConst;
-      } else {
-        FW_TRY(boxed_type(ps, true, arg.type));
-        arg.kind = GenericArgument::Kind::AssocType;
-      }
-    } else if (is_binding_name(*arg.type) && peek_single_colon(ps)) {
-      ps.bump();
-      FW_TRY(parse_bounds(ps, true, false));
-      arg.type = TypePtr();
-      arg.kind = GenericArgument::Kind::Constraint;
-    }
+    if (is_binding_name(*arg.type) && (ps.peek_punct('=') || peek_single_colon(ps)))
+      FW_TRY(parse_binding(ps, arg));
   }
   arg.range = ps.since(start);
   return success();
@@ -169,8 +185,7 @@ bool peek_bound_start(const ParseStream& ps) {
 // One bound: a lifetime, `use<...>`, or a trait path with its modifiers
 // (`?`, `~const`, `const`, `async`, `for<...>`), possibly parenthesised.
 Status parse_bound(ParseStream& ps) {
-  ParseStream::DepthGuard guard(ps);
-  if (guard.exceeded()) return ps.too_deep();
+  if (ps.out_of_stack()) return ps.too_deep();
   if (peek_lifetime(ps)) {
     bump_lifetime(ps);
     return success();
@@ -343,6 +358,17 @@ Status parse_path_type(ParseStream& ps, bool allow_plus, Type& t) {
   return success();
 }
 
+// `for<...>` then a function pointer type or bounds; a function of its own
+// so that its fork does not widen the frame of every level of nesting.
+Status parse_higher_ranked(ParseStream& ps, bool allow_plus, Type& t) {
+  ParseStream after_binder = ps.fork();
+  after_binder.bump();
+  FW_TRY(parse_bound_lifetimes(after_binder));
+  if (peek_bare_fn_start(after_binder)) return parse_bare_fn(ps, t);
+  t.kind = Type::Kind::TraitObject;
+  return parse_bounds(ps, allow_plus, true);
+}
+
 Status parse_type_kind(ParseStream& ps, bool allow_plus, Type& t, std::uint32_t start) {
   const Entry& e = ps.peek();
   switch (e.kind) {
@@ -375,14 +401,7 @@ Status parse_type_kind(ParseStream& ps, bool allow_plus, Type& t, std::uint32_t 
           return success();
         }
         if (peek_bare_fn_start(ps)) return parse_bare_fn(ps, t);
-        if (e.text == "for") {
-          ParseStream after_binder = ps.fork();
-          after_binder.bump();
-          FW_TRY(parse_bound_lifetimes(after_binder));
-          if (peek_bare_fn_start(after_binder)) return parse_bare_fn(ps, t);
-          t.kind = Type::Kind::TraitObject;
-          return parse_bounds(ps, allow_plus, true);
-        }
+        if (e.text == "for") return parse_higher_ranked(ps, allow_plus, t);
         if (e.text == "impl" || e.text == "dyn") {
           t.kind = e.text == "impl" ? Type::Kind::ImplTrait : Type::Kind::TraitObject;
           ps.bump();
@@ -396,14 +415,26 @@ Status parse_type_kind(ParseStream& ps, bool allow_plus, Type& t, std::uint32_t 
   }
 }
 
+// A `$p:path`, read whole; apart from parse_path_into so that its stream
+// does not widen the frame of every level of nesting.
+Status parse_path_fragment(ParseStream& ps, PathStyle style, Path& path) {
+  const std::uint32_t start = ps.pos();
+  ParseStream c = ps.group_contents();
+  if (c.out_of_stack()) return ps.too_deep();
+  FW_TRY(parse_path_into(c, style, path));
+  FW_TRY(c.expect_end());
+  ps.bump();
+  path.range = ps.since(start);
+  return success();
+}
+
 }  // namespace
 }  // namespace fw::parse_type_detail
 
 namespace fw::detail {
 
 Status parse_type_into(ParseStream& ps, bool allow_plus, Type& t) {
-  ParseStream::DepthGuard guard(ps);
-  if (guard.exceeded()) return ps.too_deep();
+  if (ps.out_of_stack()) return ps.too_deep();
   const std::uint32_t start = ps.pos();
   FW_TRY(parse_type_detail::parse_type_kind(ps, allow_plus, t, start));
   t.range = ps.since(start);
@@ -414,7 +445,10 @@ Status parse_path_segments(ParseStream& ps, PathStyle style, Path& path) {
   while (true) {
     if (!peek_segment_ident(ps)) return ps.error(messages::kExpectedIdentifier);
     PathSegment& seg = path.segments.emplace_back();
-    seg.ident = ident_of(ps.peek());
+    const Entry& name = ps.peek();
+    seg.ident.text = name.text;
+    seg.ident.raw = name.raw;
+    seg.ident.span = name.span;
     ps.bump();
     const bool turbofish = peek_colon2(ps) && ps.peek_raw(2).is_punct('<');
     if (style == PathStyle::Type) {
@@ -432,16 +466,9 @@ Status parse_path_segments(ParseStream& ps, PathStyle style, Path& path) {
 }
 
 Status parse_path_into(ParseStream& ps, PathStyle style, Path& path) {
+  if (ps.peek_group(Delimiter::None))
+    return parse_type_detail::parse_path_fragment(ps, style, path);
   const std::uint32_t start = ps.pos();
-  if (ps.peek_group(Delimiter::None)) {  // a `$p:path`, read whole
-    ParseStream c = ps.group_contents();
-    if (c.depth() > ParseStream::kMaxDepth) return ps.too_deep();
-    FW_TRY(parse_path_into(c, style, path));
-    FW_TRY(c.expect_end());
-    ps.bump();
-    path.range = ps.since(start);
-    return success();
-  }
   if (peek_colon2(ps)) {
     path.leading_colon = true;
     ps.bump_n(2);
@@ -472,9 +499,6 @@ Status parse_qself_path(ParseStream& ps, PathStyle rest_style, Maybe<QSelf>& qse
 }
 
 Status parse_angle_arguments_into(ParseStream& ps, PathArguments& args) {
-  // Angle brackets nest like a delimited group and count as one.
-  ParseStream::DepthGuard guard(ps);
-  if (guard.exceeded()) return ps.too_deep();
   const std::uint32_t start = ps.pos();
   if (peek_colon2(ps)) ps.bump_n(2);
   ps.bump();  // `<`

@@ -134,7 +134,7 @@ struct Attribute {
   // list's closing delimiter. List attributes only.
   ParseStream args(const Buffer& buf) const {
     const Entry& e = buf[list_index];
-    return ParseStream(buf, list_index + 1, e.match, e.span_close, 1);
+    return ParseStream(buf, list_index + 1, e.match, e.span_close);
   }
   // Exactly one plain identifier equal to `name`, no leading `::`.
   bool path_is(std::string_view name) const {
