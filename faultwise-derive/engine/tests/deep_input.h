@@ -25,17 +25,6 @@ inline std::string repeat(std::string_view s, int n) {
 // The budget and room for what runs above and beside the nested parse.
 constexpr std::size_t kBudgetStack = ParseStream::kStackBudget + (2u << 20);
 
-// Sanitisers widen every frame several times over, so the depth a build
-// reaches within the budget is smaller than in the builds that ship.
-constexpr bool kSanitised =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-    __has_feature(address_sanitizer);
-#else
-    false;
-#endif
-
 // Runs `fn` on a thread whose stack is `bytes` long.
 inline void run_with_stack(std::size_t bytes, std::function<void()> fn) {
   pthread_attr_t attr;

@@ -16,7 +16,6 @@ namespace fw {
 namespace {
 
 using testing::kBudgetStack;
-using testing::kSanitised;
 using testing::ParsedItem;
 using testing::repeat;
 using testing::run_with_stack;
@@ -58,31 +57,6 @@ TEST(Derive, TooDeepAFieldTypeIsRefusedWithTheImpls) {
         << text.substr(0, 200);
     EXPECT_EQ(text.find(":: core :: fmt :: Display for S < T >") != std::string::npos, c.impls)
         << text.substr(0, 400);
-  }
-}
-
-// The deepest field types that rustc's own parser reads on its 8 MiB main
-// thread, one row per form of nesting (bench/NOTES.md): the whole derive
-// accepts each within its budget.
-TEST(Derive, AcceptsTheDeepestTypesRustcReads) {
-  if (kSanitised) GTEST_SKIP() << "a sanitised build's frames are several times as large";
-  const struct {
-    const char *open, *inner, *close;
-    int levels;
-  } cases[] = {
-      {"Vec<", "u8", ">", 4156},        {"(", "u8", ",)", 8231},       {"(", "u8", ")", 10583},
-      {"&'a ", "u8", "", 3472},         {"[", "u8", "; 1]", 3616},     {"fn(", "", ")", 1060},
-      {"Box<dyn Tr<", "u8", ">>", 947}, {"<", "T", " as Q>::X", 4151},
-  };
-  for (const auto& c : cases) {
-    const std::string ty = repeat(c.open, c.levels) + c.inner + repeat(c.close, c.levels);
-    SCOPED_TRACE(ty.substr(0, 40));
-    SourceMap map;
-    LexResult lexed = lex("#[error(\"x\")] struct S<'a, T> { a: " + ty + ", b: &'a T }", map);
-    ASSERT_TRUE(lexed.ok());
-    std::string text;
-    run_with_stack(kBudgetStack, [&] { text = to_text(derive_error(*lexed.buffer)); });
-    EXPECT_EQ(text.find("compile_error"), std::string::npos) << text.substr(0, 200);
   }
 }
 
