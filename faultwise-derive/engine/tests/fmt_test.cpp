@@ -61,7 +61,7 @@ struct Args {
 Display make_display(std::string_view format, const TokenStream& args) {
   Display d;
   d.format_string = LitStr{std::string(format), kLiteralSpan};
-  d.args = args;
+  d.args = TokenStream(args);
   d.needs_formatting = !args.empty();
   return d;
 }

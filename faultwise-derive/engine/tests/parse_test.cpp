@@ -198,7 +198,9 @@ TEST(ParseDeriveInput, AttributeForms) {
   EXPECT_EQ(to_text(lx.buf->stream(args.pos(), args.end_pos())), "x , y");
   EXPECT_EQ(lx.at(a[0].list_open_span), "1:4");
   EXPECT_EQ(lx.at(a[0].list_close_span), "1:9");
-  EXPECT_EQ(lx.at(args.scope_span()), "1:9");
+  ParseStream args_end = args;
+  args_end.bump_n(3);  // the end of the list is its closing delimiter
+  EXPECT_EQ(lx.at(args_end.span()), "1:9");
 
   EXPECT_EQ(a[1].list_delimiter, Delimiter::Bracket);
   EXPECT_EQ(a[2].list_delimiter, Delimiter::Brace);
@@ -581,16 +583,17 @@ TEST(ParseType, NoPlusLeavesTheBoundList) {
   EXPECT_TRUE(ps.eof());
 }
 
-TEST(ParseTypePath, ReadsTypeStyleArguments) {
+TEST(ParseType, PathsTakeTypeStyleArguments) {
   Lexed lx("a::B<T>::C(u8) -> D rest");
   ParseStream ps = lx.stream();
-  Result<Path> r = parse_type_path(ps);
+  Result<Type> r = parse_type(ps);
   ASSERT_TRUE(r.ok()) << r.error().text();
-  EXPECT_EQ(r.value().range.text(), "a :: B < T >:: C ( u8 ) -> D");
-  ASSERT_EQ(r.value().segments.size(), 3u);
-  EXPECT_EQ(r.value().segments[1].arguments.kind, PathArguments::Kind::AngleBracketed);
-  EXPECT_EQ(r.value().segments[2].arguments.kind, PathArguments::Kind::Parenthesized);
-  EXPECT_EQ(r.value().segments[2].arguments.range.text(), "( u8 ) -> D");
+  const Path& path = r.value().path;
+  EXPECT_EQ(path.range.text(), "a :: B < T >:: C ( u8 ) -> D");
+  ASSERT_EQ(path.segments.size(), 3u);
+  EXPECT_EQ(path.segments[1].arguments.kind, PathArguments::Kind::AngleBracketed);
+  EXPECT_EQ(path.segments[2].arguments.kind, PathArguments::Kind::Parenthesized);
+  EXPECT_EQ(path.segments[2].arguments.range.text(), "( u8 ) -> D");
   EXPECT_TRUE(ps.peek_ident("rest"));
 }
 

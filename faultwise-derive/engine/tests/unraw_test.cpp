@@ -90,15 +90,6 @@ TEST(IdentUnraw, OrdersByBareBytes) {
   EXPECT_FALSE(ident("type") < ident("r#type"));
 }
 
-TEST(IdentUnraw, SetSpanAndCopy) {
-  IdentUnraw a = ident("x");
-  IdentUnraw b = a;
-  b.set_span(Span::of(9));
-  EXPECT_EQ(a.span(), kWritten);
-  EXPECT_EQ(b.span(), Span::of(9));
-  EXPECT_EQ(a, b);
-}
-
 TEST(IdentUnraw, ParseAcceptsAnyIdentifier) {
   struct Case {
     const char* src;
@@ -114,10 +105,11 @@ TEST(IdentUnraw, ParseAcceptsAnyIdentifier) {
     ASSERT_TRUE(lexed.ok()) << c.src;
     ParseStream ps = ParseStream::top(*lexed.buffer);
     Result<IdentUnraw> r = IdentUnraw::parse(ps);
-    std::string got = r.ok() ? r.value().ident().written() : r.error().text();
-    EXPECT_EQ(got, c.result) << c.src;
     if (r.ok()) {
+      EXPECT_TRUE(r.value().equals_text(c.result)) << c.src;
       EXPECT_TRUE(ps.eof()) << c.src;
+    } else {
+      EXPECT_EQ(r.error().text(), c.result) << c.src;
     }
   }
 }

@@ -181,7 +181,6 @@ FieldTraits::~FieldTraits() = default;
 
 Display::Display(const Display&) = default;
 Display::Display(Display&&) noexcept = default;
-Display& Display::operator=(const Display&) = default;
 Display& Display::operator=(Display&&) noexcept = default;
 Display::~Display() = default;
 

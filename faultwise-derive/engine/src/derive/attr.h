@@ -74,7 +74,6 @@ struct Display {
   Display() = default;
   Display(const Display&);
   Display(Display&&) noexcept;
-  Display& operator=(const Display&);
   Display& operator=(Display&&) noexcept;
   ~Display();
 

@@ -33,7 +33,6 @@ class InferredBounds {
   // A copy of the item's where-clause (`where` + predicates, or nothing
   // when there are none) with one `TY : BOUNDS` predicate per type appended.
   TokenStream augment_where_clause(const Generics& generics) const;
-  bool empty() const { return types_.empty(); }
 
  private:
   struct Bounded {

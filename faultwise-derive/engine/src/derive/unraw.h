@@ -21,11 +21,9 @@ class IdentUnraw {
   // Reads one identifier of any kind; "expected ident" otherwise.
   static Result<IdentUnraw> parse(ParseStream& ps);
 
-  const Ident& ident() const { return ident_; }
   // The text without `r#`.
   const std::string& bare() const { return ident_.text; }
   Span span() const { return ident_.span; }
-  void set_span(Span s) { ident_.span = s; }
 
   // An identifier usable as a local variable name: the name as written with
   // its span (raw stays raw), or the raw form at the call site for a word

@@ -49,7 +49,6 @@ class ParseStream {
   const Buffer& buffer() const { return *buf_; }
   std::uint32_t pos() const { return pos_; }
   std::uint32_t end_pos() const { return end_; }
-  Span scope_span() const { return scope_; }
 
   bool eof() const { return pos_ >= end_; }
   // The entry at the current position (the End entry at eof). For a group

@@ -26,7 +26,6 @@ Result<Vec<Attribute>> parse_outer_attrs(ParseStream& ps);
 Result<Type> parse_type(ParseStream& ps);
 // A type in which a bare `+` list of bounds is not allowed at the top level.
 Result<Type> parse_type_no_plus(ParseStream& ps);
-Result<Path> parse_type_path(ParseStream& ps);  // path in type position (`Vec<T>`)
 Result<ExprPath> parse_expr_path(ParseStream& ps);
 // `::< ... >` when the next token is `::`; nothing otherwise.
 Result<PathArguments> parse_opt_turbofish(ParseStream& ps);

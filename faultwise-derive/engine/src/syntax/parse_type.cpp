@@ -570,10 +570,4 @@ Result<Type> parse_type_no_plus(ParseStream& ps) {
   return t;
 }
 
-Result<Path> parse_type_path(ParseStream& ps) {
-  Path path;
-  FW_TRY(detail::parse_path_into(ps, detail::PathStyle::Type, path));
-  return path;
-}
-
 }  // namespace fw

@@ -90,14 +90,6 @@ TokenStream::TokenStream(const Token* first, const Token* last) {
   append(first, static_cast<std::size_t>(last - first));
 }
 
-TokenStream& TokenStream::operator=(const TokenStream& other) {
-  if (this != &other) {
-    size_ = 0;
-    append(other.data_, other.size_);
-  }
-  return *this;
-}
-
 TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
   if (this != &other) {
     ::operator delete(data_);

@@ -52,7 +52,6 @@ class Text {
 
   const char* data() const { return p_; }
   std::size_t size() const { return n_; }
-  bool empty() const { return n_ == 0; }
   char operator[](std::size_t i) const { return p_[i]; }
   std::string_view view() const { return std::string_view(p_, n_); }
   operator std::string_view() const { return view(); }
@@ -144,7 +143,6 @@ class TokenStream {
     other.data_ = nullptr;
     other.size_ = other.cap_ = 0;
   }
-  TokenStream& operator=(const TokenStream& other);
   TokenStream& operator=(TokenStream&& other) noexcept;
   ~TokenStream() { ::operator delete(data_); }
 
