@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unordered_set>
 
 #include "parsed_item.h"
 
@@ -123,21 +122,14 @@ TEST(MemberUnraw, EqualityIgnoresSpansAndNeverMixesKinds) {
   MemberUnraw named_zero = MemberUnraw::named(ident("_0"));
 
   EXPECT_EQ(zero_a, zero_b);
-  EXPECT_EQ(zero_a.hash(), zero_b.hash());
   EXPECT_FALSE(zero_a == one);
   EXPECT_EQ(named_type, raw_type);
-  EXPECT_EQ(named_type.hash(), raw_type.hash());
   EXPECT_FALSE(zero_a == named_zero);
   EXPECT_FALSE(named_zero == zero_a);
 
   EXPECT_FALSE(zero_a.equals_text("0"));
   EXPECT_TRUE(raw_type.equals_text("r#type"));
   EXPECT_FALSE(raw_type.equals_text("type"));
-
-  std::unordered_set<MemberUnraw, MemberUnrawHash> set{zero_a, named_type};
-  EXPECT_EQ(set.count(zero_b), 1u);
-  EXPECT_EQ(set.count(raw_type), 1u);
-  EXPECT_EQ(set.count(one), 0u);
 }
 
 TEST(MemberUnraw, DisplaySpanAndTokens) {

@@ -71,9 +71,4 @@ bool operator==(const MemberUnraw& a, const MemberUnraw& b) {
   return a.index() == b.index();
 }
 
-std::size_t MemberUnraw::hash() const {
-  if (is_named()) return std::hash<std::string>{}(ident().bare());
-  return std::hash<std::uint32_t>{}(index());
-}
-
 }  // namespace fw

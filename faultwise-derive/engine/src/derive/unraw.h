@@ -1,4 +1,4 @@
-// Identifiers and field members that compare, hash and print without a raw
+// Identifiers and field members that compare and print without a raw
 // prefix, so that `r#type` and `type` name the same field.
 #pragma once
 
@@ -76,7 +76,6 @@ class MemberUnraw {
   bool equals_text(std::string_view written) const {
     return is_named() && ident().equals_text(written);
   }
-  std::size_t hash() const;
 
  private:
   // A name or an index, not std::variant: a flag compiles to far less.
@@ -88,9 +87,5 @@ class MemberUnraw {
 
 // `_0`, `_1`, ...: the local bound to a positional field.
 Ident positional_local(std::uint32_t index, Span span);
-
-struct MemberUnrawHash {
-  std::size_t operator()(const MemberUnraw& m) const { return m.hash(); }
-};
 
 }  // namespace fw
