@@ -155,6 +155,14 @@ TEST(ScanExpr, ClosuresAndKeywords) {
       {"yield x, z", ", z"},
       // `<=` cannot begin an expression, so it is the operator after `return`.
       {"return <= 1, z", ", z"},
+      {"return != 1, z", ", z"},
+      // What may begin the operand of `return`, `break` and `yield`.
+      {"return !x, z", ", z"},
+      {"return (1), z", ", z"},
+      {"return |x| x, z", ", z"},
+      {"return 'a: loop {}, z", ", z"},
+      {"break 'a 'b: loop {}, z", ", z"},
+      {"yield #[a] 1, z", ", z"},
       {"let Some(x) = y, z", ", z"},
       // A negative number is one literal token in a pattern.
       {"let -1 = x, z", ", z"},

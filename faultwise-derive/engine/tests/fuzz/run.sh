@@ -12,7 +12,8 @@
 # findings) and exits 1 on any finding. Everything stays in build/fuzz-long/:
 # findings/ (reproduce with `build/engine-fuzz/expand_fuzzer FILE`), logs/
 # (one per job), corpus/ (what the run added). FAULTWISE_FUZZ_SKIP_DEEP=1
-# skips the deep inputs.
+# skips the deep inputs; FAULTWISE_FUZZ_MAX_LEN (default 4096) bounds the
+# inputs the fuzzer makes, whose cost grows with their length.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../../.." && pwd)
 cd "$root"
@@ -46,7 +47,7 @@ fi
 start=$(date +%s)
 # Each job logs to fuzz-N.log in the working directory.
 (cd "$out/logs" && "$fuzzer" -jobs="$workers" -workers="$workers" -runs=$(((runs + workers - 1) / workers)) \
-  -max_len=4096 -timeout=25 -artifact_prefix="$out/findings/" -print_final_stats=1 \
+  -max_len="${FAULTWISE_FUZZ_MAX_LEN:-4096}" -timeout=25 -artifact_prefix="$out/findings/" -print_final_stats=1 \
   "$out/corpus" "$out/seeds" >/dev/null 2>&1) || true
 seconds=$(($(date +%s) - start))
 

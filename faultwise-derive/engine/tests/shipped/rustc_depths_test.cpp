@@ -25,9 +25,8 @@ TEST(ShippedDerive, AcceptsTheDeepestTypesRustcReads) {
     const char *open, *inner, *close;
     int levels;
   } cases[] = {
-      {"Vec<", "u8", ">", 4156},        {"(", "u8", ",)", 8231},
-      {"(", "u8", ")", 10583},          {"&'a ", "u8", "", 3472},
-      {"[", "u8", "; 1]", 3616},        {"fn(", "", ")", 1060},
+      {"Vec<", "u8", ">", 4156},        {"(", "u8", ",)", 8231},       {"(", "u8", ")", 10583},
+      {"&'a ", "u8", "", 3472},         {"[", "u8", "; 1]", 3616},     {"fn(", "", ")", 1060},
       {"Box<dyn Tr<", "u8", ">>", 947}, {"<", "T", " as Q>::X", 4151},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,2 @@
+#[error("{0}")]
+pub struct Sized<const N: i32 = -1, const M: bool = true, const C: char = 'x'>(pub [u8; 2]);

@@ -1,0 +1,6 @@
+pub enum Forms {
+    #[error(b"bytes")]
+    Bytes,
+    #[error(c"c string")]
+    CString,
+}
