@@ -69,15 +69,18 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
   TokenStream backtrace_init;
   if (backtrace_field) {
     // A plain field takes anything convertible from a captured backtrace.
+    // Located at the field: without the runtime's `std` feature, capturing
+    // is the error, and it is the field's.
     const Template value =
         type_is_option(*backtrace_field->ty)
             ? Template(
                   ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) )")
             : Template(
                   ":: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) )");
-    backtrace_init = quote(cs, "BACKTRACE_MEMBER : BACKTRACE_VALUE ,",
-                           {{"BACKTRACE_MEMBER", backtrace_field->member.to_token()},
-                            {"BACKTRACE_VALUE", quote(cs, value)}});
+    backtrace_init =
+        quote(cs, "BACKTRACE_MEMBER : BACKTRACE_VALUE ,",
+              {{"BACKTRACE_MEMBER", backtrace_field->member.to_token()},
+               {"BACKTRACE_VALUE", quote(located_at(backtrace_field->member.span()), value)}});
   }
   TokenStream location_init;
   if (location_field)
