@@ -53,6 +53,8 @@ pub use faultwise_derive::Error;
 
 mod as_display;
 mod as_dyn_error;
+#[cfg(not(feature = "std"))]
+mod backtrace_without_std;
 #[cfg(faultwise_provide)]
 mod provide;
 #[cfg(not(faultwise_provide))]
@@ -67,6 +69,8 @@ mod var;
 pub mod __private {
     pub use crate::as_display::AsDisplay;
     pub use crate::as_dyn_error::AsDynError;
+    #[cfg(not(feature = "std"))]
+    pub use crate::backtrace_without_std::BacktracesNeedTheStdFeature as Backtrace;
     pub use crate::provide::FaultwiseProvide;
     pub use crate::read_backtrace::ReadBacktrace;
     pub use crate::var::Var;
