@@ -38,13 +38,23 @@ pub fn crate_dir() -> PathBuf {
 /// the artifacts cargo reports for it. Shared by all tests of the process.
 pub fn artifacts() -> &'static Artifacts {
     static ARTIFACTS: OnceLock<Artifacts> = OnceLock::new();
-    ARTIFACTS.get_or_init(|| locate_artifacts().unwrap_or_else(|e| panic!("cannot find the faultwise crates: {e}")))
+    ARTIFACTS.get_or_init(|| locate_artifacts(&[]).unwrap_or_else(|e| panic!("cannot find the faultwise crates: {e}")))
 }
 
-fn locate_artifacts() -> Result<Artifacts, String> {
+/// `artifacts`, for `faultwise` built without its default `std` feature.
+pub fn artifacts_without_std() -> &'static Artifacts {
+    static ARTIFACTS: OnceLock<Artifacts> = OnceLock::new();
+    ARTIFACTS.get_or_init(|| {
+        locate_artifacts(&["--no-default-features"])
+            .unwrap_or_else(|e| panic!("cannot find the faultwise crates without std: {e}"))
+    })
+}
+
+fn locate_artifacts(features: &[&str]) -> Result<Artifacts, String> {
     let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
     let mut cmd = Command::new(cargo);
     cmd.args(["build", "-p", "faultwise", "--message-format=json"])
+        .args(features)
         .current_dir(crate_dir().parent().ok_or("the tests crate has no parent directory")?);
     if let Some(target_dir) = target_dir() {
         cmd.arg("--target-dir").arg(target_dir);

@@ -3,7 +3,7 @@
 
 use std::path::Path;
 
-use faultwise_tests::ui::{artifacts, compile, compile_with, crate_dir, run, Mode};
+use faultwise_tests::ui::{artifacts, artifacts_without_std, compile, compile_with, crate_dir, run, Mode};
 
 fn scratch() -> &'static Path {
     Path::new(env!("CARGO_TARGET_TMPDIR"))
@@ -58,4 +58,23 @@ fn too_deep_a_field_type_is_one_error() {
         compile_with(artifacts(), &case, &scratch().join("deep_field_type"), &[("RUST_MIN_STACK", "268435456")]);
     let shown: String = output.chars().take(400).collect();
     assert!(output == "error: nesting too deep\n  --> covers: Vec\n", "{shown}");
+}
+
+/// Without the runtime's `std` feature a `#[from]` conversion has no
+/// backtrace to capture: one error, at the field, that says so. (Where the
+/// compiler has `provide`, offering the field is a second: a mismatch with
+/// the stand-in type, whose name, `BacktracesNeedTheStdFeature`, says the
+/// same.)
+#[test]
+fn backtrace_without_std_is_one_error_at_the_field() {
+    let case = crate_dir().join("ui").join("no_std").join("backtrace_from.rs");
+    let output = compile(artifacts_without_std(), &case, &scratch().join("no_std"));
+    let expected = "error: backtraces need the `std` feature of `faultwise`\n  --> covers: backtrace\n";
+    if cfg!(faultwise_provide) {
+        assert!(output.contains(expected), "{output}");
+        assert_eq!(output.matches("error: ").count(), 2, "{output}");
+        assert!(output.contains("error: mismatched types"), "{output}");
+    } else {
+        assert_eq!(output, expected);
+    }
 }
