@@ -6,7 +6,7 @@
 // backtracks over a nested construct, so the work stays linear in the
 // input. The recursive functions fill their node in place and allocate
 // children on the heap, so that a frame holds little more than a Status:
-// one level of `Vec<...>`, the costliest form, takes about a kilobyte of
+// one level of `Vec<...>` takes less than a kilobyte of
 // stack at the level build.rs ships (bench/stack_use.cpp).
 
 #include "syntax/messages.h"
