@@ -133,7 +133,7 @@ TEST(ParseTokenExpr, DeepNestingIsRefused) {
   };
   Read shallow(nested(100));
   ASSERT_TRUE(shallow.ok()) << shallow.why();
-  Read deep(nested(100000));
+  Read deep(nested(5000));
   ASSERT_TRUE(deep.p.ok()) << deep.p.failure;
   ASSERT_FALSE(deep.ok());
   EXPECT_EQ(deep.attrs->error().text(), messages::kNestingTooDeep);

@@ -368,7 +368,8 @@ Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
 
     if (next.kind == Entry::Kind::Open) {
       ParseStream contents = input.group_contents();
-      if (contents.out_of_stack()) return input.too_deep();
+      if (contents.depth() > ParseStream::kMaxExpressionDepth || contents.out_of_stack())
+        return input.too_deep();
       FW_ASSIGN(TokenStream inner, parse_token_expr(contents, true));
       append_group(out, next.delimiter, inner, next.span);
     } else {

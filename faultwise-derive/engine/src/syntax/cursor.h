@@ -36,6 +36,13 @@ class ParseStream {
 #endif
   static constexpr std::uintptr_t kStackBudget = std::uintptr_t(kOptimised ? 4 : 6) << 20;
 
+  // Groups nested deeper than this in tokens that the expansion writes back
+  // as an expression (a message's arguments) are refused. rustc reads an
+  // attribute's tokens as trees, however deep, but reads those arguments
+  // again as an expression, recursively, and its stack overflows long
+  // before the budget above is reached.
+  static constexpr std::uint32_t kMaxExpressionDepth = 256;
+
   ParseStream() = default;
   // A stream whose nested syntax may take kStackBudget below this call.
   ParseStream(const Buffer& buf, std::uint32_t begin, std::uint32_t end, Span scope)
@@ -87,7 +94,7 @@ class ParseStream {
   // closing delimiter. Does not move this stream.
   ParseStream group_contents() const {
     const Entry& e = peek();
-    return ParseStream(*buf_, pos_ + 1, e.match, e.span_close, stack_limit_);
+    return ParseStream(*buf_, pos_ + 1, e.match, e.span_close, stack_limit_, depth_ + 1);
   }
 
   // The span of the current token (a group's opening delimiter), or the
@@ -107,12 +114,19 @@ class ParseStream {
   // Whether the caller, a parser of nested syntax, is deeper in the stack
   // than this stream's budget allows: it then returns too_deep().
   bool out_of_stack() const { return stack_position() < stack_limit_; }
+  // How many groups this stream is inside of, counted from where it was made.
+  std::uint32_t depth() const { return depth_; }
   PassedError too_deep() const { return error(messages::kNestingTooDeep); }
 
  private:
   ParseStream(const Buffer& buf, std::uint32_t begin, std::uint32_t end, Span scope,
-              std::uintptr_t stack_limit)
-      : buf_(&buf), pos_(begin), end_(end), scope_(scope), stack_limit_(stack_limit) {}
+              std::uintptr_t stack_limit, std::uint32_t depth = 0)
+      : buf_(&buf),
+        pos_(begin),
+        end_(end),
+        scope_(scope),
+        stack_limit_(stack_limit),
+        depth_(depth) {}
 
   // The address of the current frame: the stack grows down on every target
   // the derive is built for. Out of line, so it is the frame of one call
@@ -124,6 +138,7 @@ class ParseStream {
   std::uint32_t pos_ = 0, end_ = 0;
   Span scope_;
   std::uintptr_t stack_limit_ = 0;
+  std::uint32_t depth_ = 0;  // groups entered since the stream was made
 };
 
 }  // namespace fw
