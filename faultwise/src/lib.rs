@@ -66,7 +66,7 @@ mod var;
 #[doc(hidden)]
 pub mod __private {
     pub use crate::as_display::AsDisplay;
-    pub use crate::as_dyn_error::AsDynError;
+    pub use crate::as_dyn_error::{AsDynError, ErrorSource, Source};
     pub use crate::provide::FaultwiseProvide;
     pub use crate::read_backtrace::ReadBacktrace;
     pub use crate::var::Var;
