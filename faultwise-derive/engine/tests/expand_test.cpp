@@ -128,11 +128,11 @@ TEST(ImplStruct, Shapes) {
       {"Option source: bound on the parameter, `?` in source, `if let` in provide",
        opt_source.c_str(),
        {"where E : :: faultwise :: __private :: Error + 'static , Self :",
-        ":: core :: option :: Option :: Some ( self . source . as_ref ( ) ? . as_dyn_error ( ) )",
-        "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = & self . source { source . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . backtrace ) ; }"}},
+        ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Source ( self . source . as_ref ( ) ? ) . as_dyn_error ( ) )",
+        "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = & self . source { :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . backtrace ) ; }"}},
       {"transparent generic field",
        transparent.c_str(),
-       {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; :: faultwise :: __private :: Error :: source ( self . 0 . as_dyn_error ( ) ) } }",
+       {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; :: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( & self . 0 ) . as_dyn_error ( ) ) } }",
         ":: core :: fmt :: Display for S < T > where T : :: core :: fmt :: Display { # [ allow ( clippy :: used_underscore_binding ) ] fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { :: core :: fmt :: Display :: fmt ( & self . 0 , __formatter ) } }"},
        {"provide"}},
       {"transparent over a backtrace field offers it",
@@ -141,11 +141,11 @@ TEST(ImplStruct, Shapes) {
        {"faultwise_provide"}},
       {"one field as source and backtrace is only forwarded",
        both_roles.c_str(),
-       {"{ use :: faultwise :: __private :: FaultwiseProvide as _ ; self . inner . faultwise_provide ( request ) ; } }"},
+       {"{ use :: faultwise :: __private :: FaultwiseProvide as _ ; :: faultwise :: __private :: Source ( & self . inner ) . faultwise_provide ( request ) ; } }"},
        {"provide_ref"}},
       {"marked Option<Backtrace>: offered when present, captured into Some",
        opt_backtrace.c_str(),
-       {"self . source . faultwise_provide ( request ) ; if let :: core :: option :: Option :: Some ( backtrace ) = & self . backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
+       {":: faultwise :: __private :: Source ( & self . source ) . faultwise_provide ( request ) ; if let :: core :: option :: Option :: Some ( backtrace ) = & self . backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
         "S { source : source , backtrace : :: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , }"}},
       {"a from field that is the backtrace is initialised once",
        from_is_backtrace.c_str(),
@@ -157,7 +157,7 @@ TEST(ImplStruct, Shapes) {
       {"tuple struct: braced initialiser, parenthesised pattern",
        tuple.c_str(),
        {"E { 0 : source , }", "let Self ( _0 ) = self ;",
-        ":: core :: option :: Option :: Some ( self . 0 . as_dyn_error ( ) )"}},
+        ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Source ( & self . 0 ) . as_dyn_error ( ) )"}},
       {"display bounds by position then trait",
        traits.c_str(),
        {":: core :: fmt :: Display for S < A , B > where A : :: core :: fmt :: Debug + :: core :: fmt :: Display , B : :: core :: fmt :: Display {",
@@ -169,7 +169,7 @@ TEST(ImplStruct, Shapes) {
         ":: core :: convert :: From < Inner < T > > for S < T > where T : Clone { fn from"}},
       {"a keyword member is written raw",
        raw_member.c_str(),
-       {"Some ( self . r#type . as_dyn_error ( ) )", "let Self { r#type } = self ;"}},
+       {"Some ( :: faultwise :: __private :: Source ( & self . r#type ) . as_dyn_error ( ) )", "let Self { r#type } = self ;"}},
   });
 }
 
@@ -268,16 +268,16 @@ TEST(ImplEnum, Shapes) {
        {"Display", "match"}},
       {"Option from field in a variant",
        opt_from.c_str(),
-       {"E :: A { source : source , .. } => :: core :: option :: Option :: Some ( source . as_ref ( ) ? . as_dyn_error ( ) ) ,",
+       {"E :: A { source : source , .. } => :: core :: option :: Option :: Some ( :: faultwise :: __private :: Source ( source . as_ref ( ) ? ) . as_dyn_error ( ) ) ,",
         ":: core :: convert :: From < io :: Error > for E { fn from ( source : io :: Error ) -> Self { E :: A { source : :: core :: option :: Option :: Some ( source ) , } } }"}},
       {"from field that is the backtrace: forwarded only, no capture",
        from_is_backtrace.c_str(),
-       {"E :: A { source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; source . faultwise_provide ( request ) ; }",
+       {"E :: A { source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; }",
         "E :: A { source : source , } }"},
        {"capture", "provide_ref"}},
       {"backtrace by type beside a source: source first, then own",
        typed_backtrace.c_str(),
-       {"E :: A { backtrace : backtrace , source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = source { source . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }"}},
+       {"E :: A { backtrace : backtrace , source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = source { :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }"}},
       {"marked backtrace beside a source: only its own",
        marked_backtrace.c_str(),
        {"E :: A { bt : backtrace , .. } => { if let :: core :: option :: Option :: Some ( backtrace ) = backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"},
@@ -285,7 +285,7 @@ TEST(ImplEnum, Shapes) {
       {"transparent variants: bounds only for the generic one, brace and tuple patterns",
        transparent.c_str(),
        {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display {",
-        "E :: A { 0 : transparent } => :: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) ) ,",
+        "E :: A { 0 : transparent } => :: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( transparent ) . as_dyn_error ( ) ) ,",
         ":: core :: fmt :: Display for E < T > where T : :: core :: fmt :: Display {",
         "E :: A ( _0 ) => :: core :: fmt :: Display :: fmt ( _0 , __formatter ) ,"},
        {"Inner :"}},
@@ -393,28 +393,48 @@ TEST(ExpandSpans, FromImplPointsAtTheMarker) {
 }
 
 TEST(ExpandSpans, TransparentSourceAtTheKeyword) {
+  // The call that needs an error type points at the field's type.
   Expanded e(with_derive("#[error(transparent)] struct Wrap(Inner);"));
-  expect_spans(e, "Error@T :@T :@T source@T (@T self@T .@T 0@C .@T as_dyn_error@T (@T )@T )@T }@C",
-               {{"C", kCs}, {"T", e.span_of("transparent").resolved_at(kCs)}});
+  expect_spans(e,
+               "Error@T :@T :@T source@T (@T :@T :@T faultwise@T :@T :@T __private@T :@T :@T Source@T (@T &@T "
+               "self@T .@T 0@C )@T .@Y as_dyn_error@Y (@Y )@Y )@T }@C",
+               {{"C", kCs},
+                {"T", e.span_of("transparent").resolved_at(kCs)},
+                {"Y", e.span_of("Inner").resolved_at(kCs)}});
   expect_spans(e, "for@C Wrap@N", {{"C", kCs}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
 }
 
-TEST(ExpandSpans, SourceAccessAtTheSourceSpan) {
+TEST(ExpandSpans, SourceAccessAtTheSourceSpanAndItsType) {
+  // The view as an error points at the type inside an Option, at the last
+  // segment of a path, at what a reference points to.
   Expanded s(with_derive("#[error(\"x\")] struct S { #[source] inner: Option<Inner> }"));
   expect_spans(s,
-               "Some@C (@C self@S .@S inner@I .@I as_ref@I (@I )@I ?@I .@S as_dyn_error@S (@S )@S )@C",
-               {{"C", kCs}, {"S", s.span_of("source").resolved_at(kCs)}, {"I", s.span_of("inner")}});
+               "Some@C (@C :@S :@S faultwise@S :@S :@S __private@S :@S :@S Source@S (@S self@S .@S inner@I "
+               ".@I as_ref@I (@I )@I ?@I )@S .@Y as_dyn_error@Y (@Y )@Y )@C",
+               {{"C", kCs},
+                {"S", s.span_of("source").resolved_at(kCs)},
+                {"I", s.span_of("inner")},
+                {"Y", s.span_of("Inner").resolved_at(kCs)}});
 
-  Expanded e(with_derive("enum E { #[error(\"x\")] A { #[from] cause: Inner } }"));
-  expect_spans(e, "Some@C (@C source@C .@F as_dyn_error@F (@F )@F )@C",
-               {{"C", kCs}, {"F", e.span_of("from")}});
+  Expanded e(with_derive("enum E { #[error(\"x\")] A { #[from] cause: io::Inner } }"));
+  expect_spans(e,
+               "Some@C (@C :@F :@F faultwise@F :@F :@F __private@F :@F :@F Source@F (@F source@C )@F .@Y "
+               "as_dyn_error@Y (@Y )@Y )@C",
+               {{"C", kCs},
+                {"F", e.span_of("from").resolved_at(kCs)},
+                {"Y", e.span_of("Inner").resolved_at(kCs)}});
+
+  Expanded r(with_derive("#[error(\"x\")] struct R { source: &'static Inner }"));
+  expect_spans(r, ".@Y as_dyn_error@Y", {{"Y", r.span_of("Inner").resolved_at(kCs)}});
 }
 
 TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
   Expanded s(with_derive("#[error(\"x\")] struct S { source: Inner, backtrace: Backtrace }"));
   // The member keeps its own span; what the template writes there resolves
   // at the call site.
-  expect_spans(s, "self@M .@M source@S .@M faultwise_provide@M (@M request@C )@M ;@M",
+  expect_spans(s,
+               ":@M :@M faultwise@M :@M :@M __private@M :@M :@M Source@M (@M &@M self@M .@M source@S )@M .@M "
+               "faultwise_provide@M (@M request@C )@M ;@M",
                {{"C", kCs},
                 {"M", s.span_of("source").resolved_at(kCs)},
                 {"S", s.span_of("source")}});
@@ -423,7 +443,8 @@ TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
       with_derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }"));
   expect_spans(v,
                "if@M let@M :@M :@M core@M :@M :@M option@M :@M :@M Option@M :@M :@M Some@M (@M source@M )@M =@M "
-               "source@C {@M source@M .@M faultwise_provide@M (@M request@C )@M ;@M }@M",
+               "source@C {@M :@M :@M faultwise@M :@M :@M __private@M :@M :@M Source@M (@M source@M )@M .@M "
+               "faultwise_provide@M (@M request@C )@M ;@M }@M",
                {{"C", kCs}, {"M", v.span_of("source").resolved_at(kCs)}});
 }
 

@@ -29,13 +29,17 @@ TokenStream source_arm(const Variant& v, const Token& item, InferredBounds& erro
                   {"ONLY_MEMBER", only.member.to_token()},
                   {"TRANSPARENT_SOURCE",
                    quote(located_at(v.attrs.transparent->span),
-                         ":: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) )")}});
+                         ":: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( "
+                         "transparent ) AS_DYN_ERROR )",
+                         {{"AS_DYN_ERROR", as_dyn_error_call(only)}})}});
   }
   if (const Field* source = source_field(v.fields)) {
     insert_source_bound(error_bounds, *source);
-    TokenStream dyn_error{call_site_word("source")};
-    if (type_is_option(*source->ty)) quote_into(dyn_error, source->member.span(), ". as_ref ( ) ?");
-    quote_into(dyn_error, source_span(*source), ". as_dyn_error ( )");
+    TokenStream field_ref{call_site_word("source")};
+    if (type_is_option(*source->ty)) quote_into(field_ref, source->member.span(), ". as_ref ( ) ?");
+    TokenStream dyn_error =
+        quote(located_at(source_span(*source)), ":: faultwise :: __private :: Source ( FIELD_REF ) AS_DYN_ERROR",
+              {{"FIELD_REF", std::move(field_ref)}, {"AS_DYN_ERROR", as_dyn_error_call(*source)}});
     return quote(kCallSite,
                  "ITEM_IDENT :: VARIANT_IDENT { SOURCE_MEMBER : source , .. } => "
                  ":: core :: option :: Option :: Some ( DYN_ERROR ) ,",
@@ -57,9 +61,9 @@ TokenStream source_provide(const Field& source, const Token& request) {
   if (type_is_option(*source.ty))
     return quote(at,
                  "if let :: core :: option :: Option :: Some ( source ) = BINDING "
-                 "{ source . faultwise_provide ( request ) ; }",
+                 "{ :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; }",
                  {{"BINDING", binding}, {"request", request}});
-  return quote(at, "BINDING . faultwise_provide ( request ) ;",
+  return quote(at, ":: faultwise :: __private :: Source ( BINDING ) . faultwise_provide ( request ) ;",
                {{"BINDING", binding}, {"request", request}});
 }
 

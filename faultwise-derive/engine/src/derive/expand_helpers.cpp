@@ -129,4 +129,16 @@ TokenStream unoptional_type(const Type& ty) {
   return (inner ? inner : &ty)->range.tokens();
 }
 
+TokenStream as_dyn_error_call(const Field& field) {
+  const Type* inner = type_parameter_of_option(*field.ty);
+  const Type* ty = inner ? inner : field.ty;
+  // Through references (`&'static str`), to the name of what they point at.
+  while ((ty->kind == Type::Kind::Reference || ty->kind == Type::Kind::Paren) && ty->elem)
+    ty = ty->elem.get();
+  const Span at = ty->kind == Type::Kind::Path && !ty->path.segments.empty()
+                      ? ty->path.segments.back().ident.span
+                      : ty->range.first_span();
+  return quote(located_at(at), ". as_dyn_error ( )");
+}
+
 }  // namespace fw

@@ -55,4 +55,10 @@ const Type* type_parameter_of_option(const Type& ty);
 bool type_is_option(const Type& ty);
 TokenStream unoptional_type(const Type& ty);
 
+// `. as_dyn_error ( )` on a source or transparent field wrapped in the
+// runtime's `Source`, quoted at the field's type (the `E` of an
+// `Option<E>`, at its last path segment), where a type that is no error is
+// reported.
+TokenStream as_dyn_error_call(const Field& field);
+
 }  // namespace fw

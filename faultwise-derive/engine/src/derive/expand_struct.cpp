@@ -20,16 +20,22 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
     const Field& only = s.fields.front();
     insert_transparent_bound(error_bounds, only);
     return quote(located_at(s.attrs.transparent->span),
-                 ":: faultwise :: __private :: Error :: source ( self . ONLY_MEMBER . as_dyn_error ( ) )",
-                 {{"ONLY_MEMBER", only.member.to_token()}});
+                 ":: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( & "
+                 "self . ONLY_MEMBER ) AS_DYN_ERROR )",
+                 {{"ONLY_MEMBER", only.member.to_token()}, {"AS_DYN_ERROR", as_dyn_error_call(only)}});
   }
   if (const Field* source = source_field(s.fields)) {
     insert_source_bound(error_bounds, *source);
-    TokenStream as_ref;
-    if (type_is_option(*source->ty)) as_ref = quote(source->member.span(), ". as_ref ( ) ?");
+    const Span at = located_at(source_span(*source));
+    TokenStream field_ref =
+        type_is_option(*source->ty)
+            ? quote(at, "self . SOURCE_MEMBER AS_REF",
+                    {{"SOURCE_MEMBER", source->member.to_token()},
+                     {"AS_REF", quote(source->member.span(), ". as_ref ( ) ?")}})
+            : quote(at, "& self . SOURCE_MEMBER", {{"SOURCE_MEMBER", source->member.to_token()}});
     TokenStream dyn_error =
-        quote(located_at(source_span(*source)), "self . SOURCE_MEMBER AS_REF . as_dyn_error ( )",
-              {{"SOURCE_MEMBER", source->member.to_token()}, {"AS_REF", std::move(as_ref)}});
+        quote(at, ":: faultwise :: __private :: Source ( FIELD_REF ) AS_DYN_ERROR",
+              {{"FIELD_REF", std::move(field_ref)}, {"AS_DYN_ERROR", as_dyn_error_call(*source)}});
     return quote(kCallSite, ":: core :: option :: Option :: Some ( DYN_ERROR )",
                  {{"DYN_ERROR", std::move(dyn_error)}});
   }
@@ -60,10 +66,11 @@ TokenStream struct_provide_method(const Struct& s) {
         type_is_option(*source->ty)
             ? quote(located_at(source->member.span()),
                     "if let :: core :: option :: Option :: Some ( source ) = & self . SOURCE_MEMBER "
-                    "{ source . faultwise_provide ( request ) ; }",
+                    "{ :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; }",
                     {{"SOURCE_MEMBER", source->member.to_token()}, {"request", request}})
             : quote(located_at(source->member.span()),
-                    "self . SOURCE_MEMBER . faultwise_provide ( request ) ;",
+                    ":: faultwise :: __private :: Source ( & self . SOURCE_MEMBER ) . faultwise_provide ( "
+                    "request ) ;",
                     {{"SOURCE_MEMBER", source->member.to_token()}, {"request", request}});
     // One field holding both roles is asked once, as the source.
     TokenStream self_provide;
