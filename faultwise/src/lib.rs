@@ -53,6 +53,8 @@ pub use faultwise_derive::Error;
 
 mod as_display;
 mod as_dyn_error;
+#[cfg(feature = "std")]
+mod backtrace_field;
 #[cfg(faultwise_provide)]
 mod provide;
 #[cfg(not(faultwise_provide))]
@@ -71,6 +73,8 @@ pub mod __private {
     pub use crate::read_backtrace::ReadBacktrace;
     pub use crate::var::Var;
     pub use core::error::Error;
+    #[cfg(feature = "std")]
+    pub use crate::backtrace_field::BacktraceField;
     #[cfg(feature = "std")]
     pub use std::backtrace::Backtrace;
 }
