@@ -129,7 +129,7 @@ TEST(ImplStruct, Shapes) {
        opt_source.c_str(),
        {"where E : :: faultwise :: __private :: Error + 'static , Self :",
         ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Source ( self . source . as_ref ( ) ? ) . as_dyn_error ( ) )",
-        "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = & self . source { :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . backtrace ) ; }"}},
+        "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = & self . source { :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; } if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . backtrace ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"}},
       {"transparent generic field",
        transparent.c_str(),
        {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; :: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( & self . 0 ) . as_dyn_error ( ) ) } }",
@@ -137,7 +137,7 @@ TEST(ImplStruct, Shapes) {
        {"provide"}},
       {"transparent over a backtrace field offers it",
        transparent_bt.c_str(),
-       {"{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . inner ) ; }"},
+       {"{ if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . inner ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"},
        {"faultwise_provide"}},
       {"one field as source and backtrace is only forwarded",
        both_roles.c_str(),
@@ -145,7 +145,7 @@ TEST(ImplStruct, Shapes) {
        {"provide_ref"}},
       {"marked Option<Backtrace>: offered when present, captured into Some",
        opt_backtrace.c_str(),
-       {":: faultwise :: __private :: Source ( & self . source ) . faultwise_provide ( request ) ; if let :: core :: option :: Option :: Some ( backtrace ) = & self . backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
+       {":: faultwise :: __private :: Source ( & self . source ) . faultwise_provide ( request ) ; if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . backtrace ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
         "S { source : source , backtrace : :: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , }"}},
       {"a from field that is the backtrace is initialised once",
        from_is_backtrace.c_str(),
@@ -185,18 +185,18 @@ TEST(Expand, WithoutProvide) {
   const std::vector<Case> cases = {
       {"named field beside a from source",
        with_derive("#[error(\"x\")] struct S { #[from] source: io::Error, backtrace: Backtrace }"),
-       "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: ReadBacktrace for S { fn faultwise_read_backtrace ( & self ) { let _ = self . backtrace ; } }"},
+       "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: ReadBacktrace for S { fn faultwise_read_backtrace ( & self ) { let _ = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . backtrace ) ; } }"},
       {"tuple Option field, generics and where clause kept",
        with_derive(
            "#[error(\"x\")] struct S<'a, T: Clone>(#[source] Inner<T>, &'a str, #[backtrace] Option<Backtrace>) where T: Copy;"),
-       "impl < 'a , T : Clone > :: faultwise :: __private :: ReadBacktrace for S < 'a , T > where T : Copy { fn faultwise_read_backtrace ( & self ) { let _ = self . 2 ; } }"},
+       "impl < 'a , T : Clone > :: faultwise :: __private :: ReadBacktrace for S < 'a , T > where T : Copy { fn faultwise_read_backtrace ( & self ) { let _ = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . 2 ) ; } }"},
       {"one field as source and backtrace",
        with_derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }"),
        "{ let _ = self . inner ; }"},
       {"enum: an arm per variant, with and without a backtrace",
        with_derive(
            "enum E { #[error(\"a\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> }, #[error(\"b\")] B(#[from] Inner, Backtrace), #[error(\"c\")] C }"),
-       "{ fn faultwise_read_backtrace ( & self ) { # [ allow ( deprecated ) ] match self { E :: A { bt : backtrace , .. } => { let _ = backtrace ; } E :: B { 1 : backtrace , .. } => { let _ = backtrace ; } E :: C { .. } => { } } } }"},
+       "{ fn faultwise_read_backtrace ( & self ) { # [ allow ( deprecated ) ] match self { E :: A { bt : backtrace , .. } => { let _ = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace ) ; } E :: B { 1 : backtrace , .. } => { let _ = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace ) ; } E :: C { .. } => { } } } }"},
       {"no backtrace field: unchanged",
        with_derive("#[error(\"x\")] struct S { #[from] source: io::Error }"), ""},
       {"enum without one: unchanged", with_derive("enum E { #[error(\"x\")] A(#[source] Inner) }"),
@@ -277,10 +277,10 @@ TEST(ImplEnum, Shapes) {
        {"capture", "provide_ref"}},
       {"backtrace by type beside a source: source first, then own",
        typed_backtrace.c_str(),
-       {"E :: A { backtrace : backtrace , source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = source { :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }"}},
+       {"E :: A { backtrace : backtrace , source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = source { :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; } if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"}},
       {"marked backtrace beside a source: only its own",
        marked_backtrace.c_str(),
-       {"E :: A { bt : backtrace , .. } => { if let :: core :: option :: Option :: Some ( backtrace ) = backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"},
+       {"E :: A { bt : backtrace , .. } => { if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"},
        {"faultwise_provide"}},
       {"transparent variants: bounds only for the generic one, brace and tuple patterns",
        transparent.c_str(),
@@ -446,6 +446,19 @@ TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
                "source@C {@M :@M :@M faultwise@M :@M :@M __private@M :@M :@M Source@M (@M source@M )@M .@M "
                "faultwise_provide@M (@M request@C )@M ;@M }@M",
                {{"C", kCs}, {"M", v.span_of("source").resolved_at(kCs)}});
+}
+
+TEST(ExpandSpans, BacktraceReadAtItsType) {
+  // With and without provide, the field is read through BacktraceField
+  // wholly at its type, which is what a wrong type is reported at.
+  for (const Options options : {Options{}, Options{false}}) {
+    Expanded s(with_derive("#[error(\"x\")] struct S { #[backtrace] trace: Option<Trace> }"), options);
+    const Span Y = s.span_of("Trace").resolved_at(kCs);
+    expect_spans(s, "faultwise_backtrace@Y (@Y &@Y self@Y .@Y trace@Y )@Y", {{"Y", Y}});
+
+    Expanded v(with_derive("enum E { #[error(\"x\")] A(#[backtrace] &'static Trace) }"), options);
+    expect_spans(v, "faultwise_backtrace@Y (@Y backtrace@Y )@Y", {{"Y", v.span_of("Trace").resolved_at(kCs)}});
+  }
 }
 
 }  // namespace

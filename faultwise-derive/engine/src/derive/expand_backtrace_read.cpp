@@ -10,16 +10,33 @@
 #include "derive/impl_builder.h"
 #include "derive/prop.h"
 
+namespace fw::expand_backtrace_read_detail {
+namespace {
+
+// Whether the backtrace field is also the source, which `provide` asks and
+// does not offer as a backtrace: it is read as it is, not checked as one.
+bool is_source(const Vec<Field>& fields, const Field& backtrace) {
+  const Field* source = source_field(fields);
+  return source && source->member == backtrace.member;
+}
+
+}  // namespace
+}  // namespace fw::expand_backtrace_read_detail
+
 namespace fw {
 
-// `let _ = self.field;` reads the place without a reference to it (which
-// a packed struct would refuse) and without moving out of it.
+// The field is read as `provide` reads it, through `BacktraceField`, so
+// that a field of another type is refused here as it is with `provide`.
+// `let _ = self.field;` reads a source without moving out of it.
 TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target) {
   const Field* backtrace = backtrace_field(s.fields);
   if (!backtrace) return {};
-  return read_backtrace_trait_impl(target,
-                                   quote(kCallSite, "let _ = self . BACKTRACE_MEMBER ;",
-                                         {{"BACKTRACE_MEMBER", backtrace->member.to_token()}}));
+  if (expand_backtrace_read_detail::is_source(s.fields, *backtrace))
+    return read_backtrace_trait_impl(target,
+                                     quote(kCallSite, "let _ = self . BACKTRACE_MEMBER ;",
+                                           {{"BACKTRACE_MEMBER", backtrace->member.to_token()}}));
+  return read_backtrace_trait_impl(target, quote(kCallSite, "let _ = BACKTRACE_OF ;",
+                                                 {{"BACKTRACE_OF", backtrace_of_field(*backtrace)}}));
 }
 
 // One arm per variant, so that no arm is unreachable; a field bound in a
@@ -29,11 +46,15 @@ TokenStream enum_backtrace_read(const Enum& e, const ImplTarget& target) {
   TokenStream arms;
   for (const Variant& v : e.variants) {
     if (const Field* backtrace = backtrace_field(v.fields)) {
+      TokenStream read = expand_backtrace_read_detail::is_source(v.fields, *backtrace)
+                             ? TokenStream{call_site_word("backtrace")}
+                             : backtrace_of_binding(*backtrace);
       quote_into(arms, kCallSite,
-                 "ITEM_IDENT :: VARIANT_IDENT { BACKTRACE_MEMBER : backtrace , .. } => { let _ = backtrace ; }",
+                 "ITEM_IDENT :: VARIANT_IDENT { BACKTRACE_MEMBER : backtrace , .. } => { let _ = READ ; }",
                  {{"ITEM_IDENT", target.item},
                   {"VARIANT_IDENT", v.ident.token()},
-                  {"BACKTRACE_MEMBER", backtrace->member.to_token()}});
+                  {"BACKTRACE_MEMBER", backtrace->member.to_token()},
+                  {"READ", std::move(read)}});
     } else {
       quote_into(arms, kCallSite, "ITEM_IDENT :: VARIANT_IDENT { .. } => { }",
                  {{"ITEM_IDENT", target.item}, {"VARIANT_IDENT", v.ident.token()}});

@@ -68,12 +68,10 @@ TokenStream source_provide(const Field& source, const Token& request) {
 }
 
 TokenStream self_provide(const Field& backtrace) {
-  if (type_is_option(*backtrace.ty))
-    return quote(kCallSite,
-                 "if let :: core :: option :: Option :: Some ( backtrace ) = backtrace "
-                 "{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }");
   return quote(kCallSite,
-               "request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ;");
+               "if let :: core :: option :: Option :: Some ( backtrace ) = BACKTRACE_OF "
+               "{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
+               {{"BACKTRACE_OF", backtrace_of_binding(backtrace)}});
 }
 
 TokenStream provide_arm(const Variant& v, const Token& item, const Token& request) {

@@ -129,16 +129,34 @@ TokenStream unoptional_type(const Type& ty) {
   return (inner ? inner : &ty)->range.tokens();
 }
 
-TokenStream as_dyn_error_call(const Field& field) {
+Span field_type_span(const Field& field) {
   const Type* inner = type_parameter_of_option(*field.ty);
   const Type* ty = inner ? inner : field.ty;
   // Through references (`&'static str`), to the name of what they point at.
   while ((ty->kind == Type::Kind::Reference || ty->kind == Type::Kind::Paren) && ty->elem)
     ty = ty->elem.get();
-  const Span at = ty->kind == Type::Kind::Path && !ty->path.segments.empty()
-                      ? ty->path.segments.back().ident.span
-                      : ty->range.first_span();
-  return quote(located_at(at), ". as_dyn_error ( )");
+  return located_at(ty->kind == Type::Kind::Path && !ty->path.segments.empty()
+                        ? ty->path.segments.back().ident.span
+                        : ty->range.first_span());
+}
+
+TokenStream as_dyn_error_call(const Field& field) {
+  return quote(field_type_span(field), ". as_dyn_error ( )");
+}
+
+// Every token of the argument sits at the type, so that the argument the
+// compiler reports is the type.
+TokenStream backtrace_of_field(const Field& field) {
+  const Span at = field_type_span(field);
+  Token member = field.member.to_token();
+  member.span = at;
+  return quote(at, ":: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . MEMBER )",
+               {{"MEMBER", member}});
+}
+
+TokenStream backtrace_of_binding(const Field& field) {
+  const Span at = field_type_span(field);
+  return quote(at, ":: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace )");
 }
 
 }  // namespace fw

@@ -50,15 +50,10 @@ TokenStream struct_provide_method(const Struct& s) {
   const Token request = call_site_word("request");
 
   TokenStream backtrace_provide =
-      type_is_option(*backtrace->ty)
-          ? quote(kCallSite,
-                  "if let :: core :: option :: Option :: Some ( backtrace ) = & self . BACKTRACE_MEMBER "
-                  "{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
-                  {{"BACKTRACE_MEMBER", backtrace->member.to_token()}})
-          : quote(kCallSite,
-                  "request . provide_ref :: < :: faultwise :: __private :: Backtrace > "
-                  "( & self . BACKTRACE_MEMBER ) ;",
-                  {{"BACKTRACE_MEMBER", backtrace->member.to_token()}});
+      quote(kCallSite,
+            "if let :: core :: option :: Option :: Some ( backtrace ) = BACKTRACE_OF "
+            "{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
+            {{"BACKTRACE_OF", backtrace_of_field(*backtrace)}});
 
   TokenStream body;
   if (const Field* source = source_field(s.fields)) {
