@@ -115,14 +115,26 @@ TokenStream display_expr(const Variant& v, InferredBounds& display_bounds) {
     // The recursion warning is an item; a block keeps the arm one expression.
     if (d.warn_recursion) expr = group(Delimiter::Brace, expr, kCallSite);
   } else if (v.attrs.fmt) {
+    // The arguments sit at the path's last segment (resolved at the call
+    // site, where the locals are), so a function of the wrong type is
+    // reported at the path rather than at the derive.
+    const ExprPath& path = v.attrs.fmt->path;
+    const Span at = located_at(path.path.segments.empty() ? path.range.last_span()
+                                                          : path.path.segments.back().ident.span);
     TokenStream locals;
     for (const Field& f : v.fields) {
-      locals.push_back(local_name(f));
-      locals.push_back(Token::punct(',', Spacing::Alone, kCallSite));
+      Token local = local_name(f);
+      local.span = at;
+      locals.push_back(local);
+      locals.push_back(Token::punct(',', Spacing::Alone, at));
     }
-    expr = quote(kCallSite, "FMT_PATH ( FIELD_LOCALS __formatter )",
-                 {{"FMT_PATH", v.attrs.fmt->path.range.tokens()},
-                  {"FIELD_LOCALS", std::move(locals)}});
+    Token formatter = call_site_word("__formatter");
+    formatter.span = at;
+    expr = quote(kCallSite, "FMT_PATH ARGUMENTS",
+                 {{"FMT_PATH", path.range.tokens()},
+                  {"ARGUMENTS", quote(at, "( FIELD_LOCALS FORMATTER )",
+                                      {{"FIELD_LOCALS", std::move(locals)},
+                                       {"FORMATTER", formatter}})}});
   } else if (!v.fields.empty()) {  // transparent
     implied.insert({0, Trait::Display});
     expr = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( ONLY_LOCAL , __formatter )",
