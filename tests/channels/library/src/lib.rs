@@ -56,6 +56,14 @@ pub enum Failure {
     Converted(#[from] #[backtrace] ByPath),
 }
 
+/// A conversion without a backtrace field of its own.
+#[derive(Error, Debug)]
+#[error("wrapped")]
+pub struct Wrapper {
+    #[from]
+    source: Read,
+}
+
 /// The backtrace `Error::provide` offers, when this crate can ask for it.
 #[cfg(feature = "provide")]
 pub fn offered(error: &dyn std::error::Error) -> Option<&Backtrace> {

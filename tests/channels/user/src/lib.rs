@@ -48,6 +48,10 @@ mod tests {
         // A wrapper without a backtrace field of its own offers none.
         let transparent = Failure::Transparent(ByPath(Backtrace::disabled()));
         assert!(offered(&transparent).is_none());
+        let wrapper = faultwise_channels_library::Wrapper::from(super::read().unwrap_err());
+        assert!(offered(&wrapper).is_none());
+        let converted = Failure::from(ByPath(Backtrace::disabled()));
+        assert!(offered(&converted).is_some());
         assert!(offered(&Optional { cause: "x".into(), trace: None }).is_none());
     }
 }
