@@ -2,6 +2,18 @@
 //! of the standard error trait, of `Display` and of `From` that error types
 //! need, from a few attributes on the type.
 //!
+//! ```toml
+//! [dependencies]
+//! faultwise = "0.1"
+//! ```
+//!
+//! It needs Rust 1.81 or later (raised only in a minor release, as the
+//! changelog says), and a C++20 compiler to build: the derive's logic is a
+//! C++ engine that `faultwise-derive`'s build script compiles with g++,
+//! clang++, `cl.exe` or `clang-cl`. The build reads the variables of the `cc`
+//! crate: `CXX` (also a wrapper, `CXX="ccache g++"`), `CXXFLAGS`, `AR` and
+//! `CXXSTDLIB`, each also as `HOST_…`/`TARGET_…` and `…_<target>`.
+//!
 //! ```
 //! use faultwise::Error;
 //! use std::error::Error as _;
@@ -40,6 +52,10 @@
 //!
 //! `std` (on by default). Without it the crate is `no_std`: everything works
 //! except backtraces and the `Path` display.
+//!
+//! A backtrace is offered through `Error::provide` wherever the compiler has
+//! the unstable API (nightly, or `RUSTC_BOOTSTRAP=1`), with no feature of
+//! this crate to enable; see the derive's documentation.
 
 #![no_std]
 #![cfg_attr(faultwise_provide, feature(error_generic_member_access))]
