@@ -20,6 +20,9 @@ pub trait AsDynError<'x, 'a> {
     /// the fallback's is the field's type.
     type Checked: ?Sized;
 
+    // By value: `Self` is the wrapper or a reference to it, so that which
+    // one the method is found on decides the impl.
+    #[allow(clippy::wrong_self_convention)]
     fn as_dyn_error(self) -> &'x (dyn Error + 'a)
     where
         Self::Checked: ErrorSource;

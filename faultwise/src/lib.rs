@@ -85,12 +85,12 @@ mod var;
 pub mod __private {
     pub use crate::as_display::AsDisplay;
     pub use crate::as_dyn_error::{AsDynError, ErrorSource, Source};
+    #[cfg(feature = "std")]
+    pub use crate::backtrace_field::BacktraceField;
     pub use crate::provide::FaultwiseProvide;
     pub use crate::read_backtrace::ReadBacktrace;
     pub use crate::var::Var;
     pub use core::error::Error;
-    #[cfg(feature = "std")]
-    pub use crate::backtrace_field::BacktraceField;
     #[cfg(feature = "std")]
     pub use std::backtrace::Backtrace;
 }

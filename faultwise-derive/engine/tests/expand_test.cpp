@@ -169,7 +169,8 @@ TEST(ImplStruct, Shapes) {
         ":: core :: convert :: From < Inner < T > > for S < T > where T : Clone { fn from"}},
       {"a keyword member is written raw",
        raw_member.c_str(),
-       {"Some ( :: faultwise :: __private :: Source ( & self . r#type ) . as_dyn_error ( ) )", "let Self { r#type } = self ;"}},
+       {"Some ( :: faultwise :: __private :: Source ( & self . r#type ) . as_dyn_error ( ) )",
+        "let Self { r#type } = self ;"}},
   });
 }
 
@@ -452,12 +453,14 @@ TEST(ExpandSpans, BacktraceReadAtItsType) {
   // With and without provide, the field is read through BacktraceField
   // wholly at its type, which is what a wrong type is reported at.
   for (const Options options : {Options{}, Options{false}}) {
-    Expanded s(with_derive("#[error(\"x\")] struct S { #[backtrace] trace: Option<Trace> }"), options);
+    Expanded s(with_derive("#[error(\"x\")] struct S { #[backtrace] trace: Option<Trace> }"),
+               options);
     const Span Y = s.span_of("Trace").resolved_at(kCs);
     expect_spans(s, "faultwise_backtrace@Y (@Y &@Y self@Y .@Y trace@Y )@Y", {{"Y", Y}});
 
     Expanded v(with_derive("enum E { #[error(\"x\")] A(#[backtrace] &'static Trace) }"), options);
-    expect_spans(v, "faultwise_backtrace@Y (@Y backtrace@Y )@Y", {{"Y", v.span_of("Trace").resolved_at(kCs)}});
+    expect_spans(v, "faultwise_backtrace@Y (@Y backtrace@Y )@Y",
+                 {{"Y", v.span_of("Trace").resolved_at(kCs)}});
   }
 }
 

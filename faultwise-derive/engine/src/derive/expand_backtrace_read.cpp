@@ -35,8 +35,9 @@ TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target) {
     return read_backtrace_trait_impl(target,
                                      quote(kCallSite, "let _ = self . BACKTRACE_MEMBER ;",
                                            {{"BACKTRACE_MEMBER", backtrace->member.to_token()}}));
-  return read_backtrace_trait_impl(target, quote(kCallSite, "let _ = BACKTRACE_OF ;",
-                                                 {{"BACKTRACE_OF", backtrace_of_field(*backtrace)}}));
+  return read_backtrace_trait_impl(target,
+                                   quote(kCallSite, "let _ = BACKTRACE_OF ;",
+                                         {{"BACKTRACE_OF", backtrace_of_field(*backtrace)}}));
 }
 
 // One arm per variant, so that no arm is unreachable; a field bound in a

@@ -38,7 +38,8 @@ TokenStream source_arm(const Variant& v, const Token& item, InferredBounds& erro
     TokenStream field_ref{call_site_word("source")};
     if (type_is_option(*source->ty)) quote_into(field_ref, source->member.span(), ". as_ref ( ) ?");
     TokenStream dyn_error =
-        quote(located_at(source_span(*source)), ":: faultwise :: __private :: Source ( FIELD_REF ) AS_DYN_ERROR",
+        quote(located_at(source_span(*source)),
+              ":: faultwise :: __private :: Source ( FIELD_REF ) AS_DYN_ERROR",
               {{"FIELD_REF", std::move(field_ref)}, {"AS_DYN_ERROR", as_dyn_error_call(*source)}});
     return quote(kCallSite,
                  "ITEM_IDENT :: VARIANT_IDENT { SOURCE_MEMBER : source , .. } => "
@@ -63,7 +64,8 @@ TokenStream source_provide(const Field& source, const Token& request) {
                  "if let :: core :: option :: Option :: Some ( source ) = BINDING "
                  "{ :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; }",
                  {{"BINDING", binding}, {"request", request}});
-  return quote(at, ":: faultwise :: __private :: Source ( BINDING ) . faultwise_provide ( request ) ;",
+  return quote(at,
+               ":: faultwise :: __private :: Source ( BINDING ) . faultwise_provide ( request ) ;",
                {{"BINDING", binding}, {"request", request}});
 }
 
@@ -132,9 +134,9 @@ TokenStream display_expr(const Variant& v, InferredBounds& display_bounds) {
     formatter.span = at;
     expr = quote(kCallSite, "FMT_PATH ARGUMENTS",
                  {{"FMT_PATH", path.range.tokens()},
-                  {"ARGUMENTS", quote(at, "( FIELD_LOCALS FORMATTER )",
-                                      {{"FIELD_LOCALS", std::move(locals)},
-                                       {"FORMATTER", formatter}})}});
+                  {"ARGUMENTS",
+                   quote(at, "( FIELD_LOCALS FORMATTER )",
+                         {{"FIELD_LOCALS", std::move(locals)}, {"FORMATTER", formatter}})}});
   } else if (!v.fields.empty()) {  // transparent
     implied.insert({0, Trait::Display});
     expr = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( ONLY_LOCAL , __formatter )",

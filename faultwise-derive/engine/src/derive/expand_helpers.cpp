@@ -150,13 +150,15 @@ TokenStream backtrace_of_field(const Field& field) {
   const Span at = field_type_span(field);
   Token member = field.member.to_token();
   member.span = at;
-  return quote(at, ":: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . MEMBER )",
+  return quote(at,
+               ":: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . MEMBER )",
                {{"MEMBER", member}});
 }
 
 TokenStream backtrace_of_binding(const Field& field) {
   const Span at = field_type_span(field);
-  return quote(at, ":: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace )");
+  return quote(at,
+               ":: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace )");
 }
 
 }  // namespace fw

@@ -22,7 +22,8 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
     return quote(located_at(s.attrs.transparent->span),
                  ":: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( & "
                  "self . ONLY_MEMBER ) AS_DYN_ERROR )",
-                 {{"ONLY_MEMBER", only.member.to_token()}, {"AS_DYN_ERROR", as_dyn_error_call(only)}});
+                 {{"ONLY_MEMBER", only.member.to_token()},
+                  {"AS_DYN_ERROR", as_dyn_error_call(only)}});
   }
   if (const Field* source = source_field(s.fields)) {
     insert_source_bound(error_bounds, *source);

@@ -53,7 +53,11 @@ pub enum Failure {
         backtrace: Backtrace,
     },
     #[error("converted")]
-    Converted(#[from] #[backtrace] ByPath),
+    Converted(
+        #[from]
+        #[backtrace]
+        ByPath,
+    ),
 }
 
 /// A conversion without a backtrace field of its own.
