@@ -462,6 +462,9 @@ TEST(ExpandSpans, BacktraceReadAtItsType) {
     expect_spans(v, "faultwise_backtrace@Y (@Y backtrace@Y )@Y",
                  {{"Y", v.span_of("Trace").resolved_at(kCs)}});
   }
+  // The conversion's capture too, which a field of another type cannot take.
+  Expanded f(with_derive("#[error(\"x\")] struct F { #[from] source: Inner, trace: Backtrace }"));
+  expect_spans(f, "From@Y :@Y :@Y from@Y (@Y", {{"Y", f.span_of("Backtrace").resolved_at(kCs)}});
 }
 
 }  // namespace

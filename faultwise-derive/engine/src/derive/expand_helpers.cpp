@@ -52,7 +52,8 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                                  : TokenStream{source_var.token()};
   TokenStream backtrace_init;
   if (backtrace_field) {
-    // A plain field takes anything convertible from a captured backtrace.
+    // At the field's type, where a field that is no backtrace is reported:
+    // the conversion cannot build one, beside the error of its read.
     const Template value =
         type_is_option(*backtrace_field->ty)
             ? Template(
@@ -61,7 +62,7 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                   ":: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) )");
     backtrace_init = quote(cs, "BACKTRACE_MEMBER : BACKTRACE_VALUE ,",
                            {{"BACKTRACE_MEMBER", backtrace_field->member.to_token()},
-                            {"BACKTRACE_VALUE", quote(cs, value)}});
+                            {"BACKTRACE_VALUE", quote(field_type_span(*backtrace_field), value)}});
   }
   return quote(cs, "{ FROM_MEMBER : SOURCE_VALUE , BACKTRACE_INIT }",
                {{"FROM_MEMBER", from_field.member.to_token()},
