@@ -4,7 +4,8 @@
 // methods use the first in crates that have not enabled it, and then sets
 // `cfg(faultwise_provide)`, which turns on the `provide` support. Flags
 // that allow only some features (-Zallow-features) leave the cfg off, so
-// the derive still builds. Included by
+// the derive still builds. The probe uses what generated `provide` methods
+// use, so a nightly that changes it turns `provide` off. Included by
 // the build scripts of the runtime crate, of the derive (through a link to
 // this file, which packaging turns into a copy) and of the tests crate, so
 // all three always agree on the cfg.
@@ -26,6 +27,9 @@ pub fn forward<'a>(error: &'a dyn core::error::Error, request: &mut core::error:
 }
 pub fn backtrace_of(error: &dyn core::error::Error) -> Option<&i32> {
     core::error::request_ref::<i32>(error)
+}
+pub fn offer<'a>(value: &'a i32, request: &mut core::error::Request<'a>) {
+    request.provide_ref::<i32>(value);
 }
 "#;
 
