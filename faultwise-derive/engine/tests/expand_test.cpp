@@ -108,6 +108,12 @@ TEST(ImplStruct, Shapes) {
       with_derive("#[error(\"{b} {a:?} {a}\")] struct S<A, B> { a: A, b: B }");
   const std::string where_kept =
       with_derive("#[error(\"x\")] struct S<T> where T: Clone { #[from] source: Inner<T> }");
+  const std::string by_reference =
+      with_derive("#[error(\"x\")] struct S { source: &'static Inner }");
+  const std::string optional_reference =
+      with_derive("#[error(\"x\")] struct S { source: Option<&'static Inner> }");
+  const std::string variant_reference =
+      with_derive("enum E { #[error(\"x\")] A { source: &'static Inner } }");
   const std::string raw_member =
       with_derive("#[error(\"x\")] struct S { #[source] r#type: Inner }");
 
@@ -171,6 +177,17 @@ TEST(ImplStruct, Shapes) {
        raw_member.c_str(),
        {"Some ( :: faultwise :: __private :: Source ( & self . r#type ) . as_dyn_error ( ) )",
         "let Self { r#type } = self ;"}},
+      // A `&&E` would be a source in its own right, whose `source()` is the
+      // `&E`; the `E` is what callers downcast to.
+      {"a source held by reference is the reference itself",
+       by_reference.c_str(),
+       {"Some ( :: faultwise :: __private :: Source ( self . source ) . as_dyn_error ( ) )"}},
+      {"an optional one, through one more *",
+       optional_reference.c_str(),
+       {"Some ( :: faultwise :: __private :: Source ( * self . source . as_ref ( ) ? ) . as_dyn_error ( ) )"}},
+      {"an enum's, bound by reference, through one more *",
+       variant_reference.c_str(),
+       {"Some ( :: faultwise :: __private :: Source ( * source ) . as_dyn_error ( ) )"}},
   });
 }
 

@@ -37,6 +37,9 @@ TokenStream source_arm(const Variant& v, const Token& item, InferredBounds& erro
     insert_source_bound(error_bounds, *source);
     TokenStream field_ref{call_site_word("source")};
     if (type_is_option(*source->ty)) quote_into(field_ref, source->member.span(), ". as_ref ( ) ?");
+    // The arm binds a reference to the field, so a `&'static E` is a `&&E` here.
+    if (source_is_reference(*source->ty))
+      field_ref = quote(kCallSite, "* SOURCE", {{"SOURCE", std::move(field_ref)}});
     TokenStream dyn_error =
         quote(located_at(source_span(*source)),
               ":: faultwise :: __private :: Source ( FIELD_REF ) AS_DYN_ERROR",

@@ -125,6 +125,11 @@ const Type* type_parameter_of_option(const Type& written) {
 
 bool type_is_option(const Type& ty) { return type_parameter_of_option(ty) != nullptr; }
 
+bool source_is_reference(const Type& ty) {
+  const Type* inner = type_parameter_of_option(ty);
+  return unwrap_groups(inner ? *inner : ty).kind == Type::Kind::Reference;
+}
+
 TokenStream unoptional_type(const Type& ty) {
   const Type* inner = type_parameter_of_option(ty);
   return (inner ? inner : &ty)->range.tokens();

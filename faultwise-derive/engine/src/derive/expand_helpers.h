@@ -53,6 +53,11 @@ TokenStream enum_backtrace_read(const Enum& e, const ImplTarget& target);
 
 const Type* type_parameter_of_option(const Type& ty);
 bool type_is_option(const Type& ty);
+// Whether a source field holds its error by reference, `&'static E` or
+// `Option<&'static E>`: where the generators read it as a reference to that
+// reference, they read it through one more `*`, so that `source()` is the
+// `E` (what a caller downcasts to), not the `&E`.
+bool source_is_reference(const Type& ty);
 TokenStream unoptional_type(const Type& ty);
 
 // Where a field of the wrong type for its role is reported: its type (the

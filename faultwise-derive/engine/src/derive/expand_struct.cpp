@@ -28,12 +28,21 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
   if (const Field* source = source_field(s.fields)) {
     insert_source_bound(error_bounds, *source);
     const Span at = located_at(source_span(*source));
+    // `Source` takes a reference to the error: `&self.field`, the field
+    // itself when it is a `&'static E`, and an `Option`'s `as_ref()?`,
+    // through one more `*` when that is a `&&E`.
+    const bool by_reference = source_is_reference(*source->ty);
     TokenStream field_ref =
         type_is_option(*source->ty)
-            ? quote(at, "self . SOURCE_MEMBER AS_REF",
+            ? quote(at,
+                    by_reference ? Template("* self . SOURCE_MEMBER AS_REF")
+                                 : Template("self . SOURCE_MEMBER AS_REF"),
                     {{"SOURCE_MEMBER", source->member.to_token()},
                      {"AS_REF", quote(source->member.span(), ". as_ref ( ) ?")}})
-            : quote(at, "& self . SOURCE_MEMBER", {{"SOURCE_MEMBER", source->member.to_token()}});
+            : quote(at,
+                    by_reference ? Template("self . SOURCE_MEMBER")
+                                 : Template("& self . SOURCE_MEMBER"),
+                    {{"SOURCE_MEMBER", source->member.to_token()}});
     TokenStream dyn_error =
         quote(at, ":: faultwise :: __private :: Source ( FIELD_REF ) AS_DYN_ERROR",
               {{"FIELD_REF", std::move(field_ref)}, {"AS_DYN_ERROR", as_dyn_error_call(*source)}});
