@@ -13,7 +13,7 @@
 
 use std::path::Path;
 
-use crate::text::{cat, contains, first_error, trim, words};
+use crate::text::{cat, contains, first_error, split_once, trim, words};
 
 /// What the build script knows about what it builds for. A proc-macro is
 /// built for the host, so cargo hands its build script the host as `TARGET`.
@@ -93,6 +93,10 @@ pub struct Toolchain {
     pub archiver: CommandLine,
     /// The C++ runtime to link, if any.
     pub cxx_stdlib: Option<String>,
+    /// The target, for messages.
+    pub triple: String,
+    /// An ELF target, whose linkers take `-shared -z defs` (see [`Self::link_check`]).
+    elf: bool,
 }
 
 /// The value of setting `name`: the first of its [`var_names`] that is set.
@@ -175,9 +179,13 @@ impl Toolchain {
         let cxx_stdlib = match setting("CXXSTDLIB", target, var) {
             Some(name) if trim(&name).is_empty() => None,
             Some(name) => Some(trim(&name).to_string()),
-            None => default_cxx_stdlib(target),
+            None => match stdlib_in_flags(&flags) {
+                Some(name) => Some(name),
+                None => default_cxx_stdlib(target),
+            },
         };
-        Toolchain { flavor, compiler, flags, archiver, cxx_stdlib }
+        let elf = !target.is_windows() && !contains(&target.triple, "apple");
+        Toolchain { flavor, compiler, flags, archiver, cxx_stdlib, triple: target.triple.clone(), elf }
     }
 
     /// Compiles `source` to `object`.
@@ -226,6 +234,43 @@ impl Toolchain {
         }
     }
 
+    /// A shared library linked as rustc links the proc-macro, by `linker`
+    /// (cargo's `RUSTC_LINKER`, else `cc`), from the archive `lib_name` in
+    /// `lib_dir` and the C++ runtime, needing `symbols` (the entry points) and
+    /// with every symbol resolved: it fails, as the proc-macro would, when the
+    /// archive is for another target or needs another runtime. `None` where
+    /// this cannot be asked as plainly: MSVC, Apple and Windows linkers, or a
+    /// linker that is not a C compiler driver.
+    pub fn link_check(
+        &self,
+        linker: Option<&str>,
+        lib_dir: &str,
+        lib_name: &str,
+        symbols: &[&str],
+        output: &str,
+    ) -> Option<CommandLine> {
+        if matches!(self.flavor, Flavor::Msvc) || !self.elf {
+            return None;
+        }
+        let linker = split_command(linker.map(str::to_string), "cc");
+        let driver = program_stem(&linker.program);
+        if !driver.ends_with("cc") && !contains(&driver, "gcc") && !contains(&driver, "clang") {
+            return None;
+        }
+        let mut line = linker;
+        for arg in ["-shared", "-Wl,-z,defs", "-o", output, "-L", lib_dir] {
+            line.args.push(arg.to_string());
+        }
+        for symbol in symbols {
+            line.args.push(cat(&["-Wl,-u,", symbol]));
+        }
+        line.args.push(cat(&["-l", lib_name]));
+        if let Some(stdlib) = &self.cxx_stdlib {
+            line.args.push(cat(&["-l", stdlib]));
+        }
+        Some(line)
+    }
+
     pub fn object_extension(&self) -> &'static str {
         match self.flavor {
             Flavor::Gnu => "o",
@@ -267,6 +312,60 @@ pub fn cxx20_missing(compiler: &CommandLine, report: &str) -> String {
     ])
 }
 
+/// What to tell a user whose archive failed [`Toolchain::link_check`]: what
+/// was used, the linker's first complaint, and what to set.
+pub fn link_failed(toolchain: &Toolchain, report: &str) -> String {
+    // The linker's first lines name the symbol or file; its last only says it failed.
+    let mut first = String::new();
+    let mut rest = trim(report);
+    for _ in 0..4 {
+        let (line, next) = match split_once(rest, b'\n') {
+            Some(parts) => parts,
+            None => (rest, ""),
+        };
+        first.push_str("\n    ");
+        first.push_str(trim(line));
+        rest = next;
+        if rest.is_empty() {
+            break;
+        }
+    }
+    let stdlib = match &toolchain.cxx_stdlib {
+        Some(name) => cat(&["`", name, "`"]),
+        None => "none".to_string(),
+    };
+    cat(&[
+        "the C++ engine was built but does not link into the proc-macro:",
+        &first,
+        "\nIt was compiled by `",
+        &toolchain.compiler.display(),
+        "` for the target ",
+        &toolchain.triple,
+        " (a proc-macro runs inside rustc, so this is the host), with the C++ runtime ",
+        &stdlib,
+        ".\nSet CXX (or HOST_CXX) to a C++ compiler that builds for ",
+        &toolchain.triple,
+        ", and CXXSTDLIB to the runtime its objects need (`c++` for libc++, `stdc++` for libstdc++).",
+    ])
+}
+
+/// What to tell a user when the C++ compiler cannot be started.
+pub fn no_compiler(compiler: &CommandLine, error: &str) -> String {
+    cat(&[
+        "faultwise-derive needs a C++20 compiler to build its engine, and `",
+        &compiler.program,
+        "` cannot be run: ",
+        error,
+        "\nInstall one (a C compiler alone, such as the gcc of the rust:slim images, is not enough):\n",
+        "  Debian, Ubuntu:  apt-get install g++\n",
+        "  Fedora:          dnf install gcc-c++\n",
+        "  Alpine:          apk add g++\n",
+        "  macOS:           xcode-select --install\n",
+        "  Windows:         Visual Studio Build Tools, workload \"Desktop development with C++\"\n",
+        "or name one with the CXX environment variable, for example CXX=clang++.",
+    ])
+}
+
 /// The engine's optimisation level. It runs once per derive, so both its
 /// build time and its speed are felt: `-Og` costs g++ no more than `-O0` and
 /// runs the expansion several times faster (`-O0` leaves every container
@@ -305,6 +404,21 @@ fn default_cxx_stdlib(target: &Target) -> Option<String> {
         "stdc++"
     };
     Some(name.to_string())
+}
+
+/// The runtime the flags choose, as `cc` reads them: the last `-stdlib=libNAME`
+/// means `NAME` (`-stdlib=libc++` links `c++`).
+fn stdlib_in_flags(flags: &[String]) -> Option<String> {
+    let mut found = None;
+    for flag in flags {
+        if let Some(name) = flag.strip_prefix("-stdlib=") {
+            found = Some(match name.strip_prefix("lib") {
+                Some(stem) => stem.to_string(),
+                None => name.to_string(),
+            });
+        }
+    }
+    found
 }
 
 /// A program with arguments: the whole value when it names a file (a path

@@ -1,7 +1,8 @@
 //! The derive's build script: the command lines it builds for each kind of
 //! target, checked as text and, where this machine has the tools (`clang-cl`,
-//! `llvm-lib`, g++), by running them; and its jobserver client against a
-//! real fifo.
+//! `llvm-lib`, g++, clang++ with libc++), by running them; its jobserver
+//! client against a real fifo; and, through cargo, what a user sees when the
+//! toolchain is missing or the engine does not compile.
 
 #[allow(dead_code)]
 #[path = "../../faultwise-derive/build/jobserver.rs"]
@@ -110,6 +111,10 @@ fn cxx_runtime_follows_the_platform_unless_cxxstdlib_says() {
         ("x86_64-pc-windows-msvc", &[], None),
         ("x86_64-unknown-linux-gnu", &[("CXXSTDLIB", "c++")], Some("c++")),
         ("x86_64-unknown-linux-gnu", &[("CXXSTDLIB", "")], None),
+        // The flags choose the runtime unless CXXSTDLIB does; the last one wins.
+        ("x86_64-unknown-linux-gnu", &[("CXXFLAGS", "-stdlib=libc++")], Some("c++")),
+        ("x86_64-unknown-linux-gnu", &[("CXXFLAGS", "-stdlib=libc++ -O1 -stdlib=libstdc++")], Some("stdc++")),
+        ("x86_64-unknown-linux-gnu", &[("CXXFLAGS", "-stdlib=libc++"), ("CXXSTDLIB", "c++abi")], Some("c++abi")),
     ];
     for (triple, vars, expected) in cases {
         assert_eq!(toolchain_with(&target(triple), vars).cxx_stdlib.as_deref(), *expected, "{triple} {vars:?}");
@@ -295,6 +300,128 @@ fn gnu_command_lines_work_with_gxx() {
     let old = toolchain_with(&linux, &[("CXX", &cxx), ("CXXFLAGS", "-std=c++17")]);
     let message = probe(&old, &dir, "old").expect_err("C++17 passed the C++20 check");
     assert!(message.contains("needs a C++20 compiler") && message.contains("CXX="), "{message}");
+}
+
+#[test]
+fn link_check_lines() {
+    let linux = target("x86_64-unknown-linux-gnu");
+    let check = |target: &Target, vars: Vars, linker: Option<&str>| {
+        toolchain_with(target, vars).link_check(linker, "out", "fw", &["entry"], "out/check.so").map(|l| l.display())
+    };
+    let expected = "cc -shared -Wl,-z,defs -o out/check.so -L out -Wl,-u,entry -lfw -lstdc++";
+    assert_eq!(check(&linux, &[], None).as_deref(), Some(expected));
+    let libcxx = check(&linux, &[("CXXFLAGS", "-stdlib=libc++")], Some("clang")).unwrap();
+    assert!(libcxx.starts_with("clang -shared") && libcxx.ends_with("-lfw -lc++"), "{libcxx}");
+    // Where the question cannot be put as plainly, the proc-macro's own link answers it.
+    assert_eq!(check(&linux, &[], Some("ld.lld")), None);
+    assert_eq!(check(&target("aarch64-apple-darwin"), &[], None), None);
+    assert_eq!(check(&target("x86_64-pc-windows-msvc"), &[], None), None);
+    assert_eq!(check(&target("x86_64-pc-windows-gnu"), &[], None), None);
+}
+
+/// Compiles `source` with `toolchain` into an archive in `dir` and links it
+/// as the build script checks it: Ok, or the message users see.
+fn archive_and_check(toolchain: &Toolchain, dir: &Path, source: &str) -> Result<(), String> {
+    fs::write(dir.join("engine.cpp"), source).unwrap();
+    run(&toolchain.compile("engine.cpp", "engine.o"), dir).unwrap();
+    let _ = fs::remove_file(dir.join("libengine.a"));
+    run(&toolchain.archive("libengine.a", &["engine.o".into()]), dir).unwrap();
+    let check = toolchain.link_check(None, ".", "engine", &["entry"], "check.so").unwrap();
+    run(&check, dir).map_err(|report| toolchain::link_failed(toolchain, &report))
+}
+
+/// The two archives the proc-macro cannot load: one that needs libc++ linked
+/// with libstdc++, and one for another target. Each gets a message naming
+/// what was used and what to set; libc++ asked for in CXXFLAGS alone links.
+#[test]
+fn archives_that_would_not_load_are_reported() {
+    let linux = target("x86_64-unknown-linux-gnu");
+    let clang = find_tool(&["clang++"]);
+    let libcxx_headers =
+        Path::new("/usr/include/c++/v1").is_dir() || Path::new("/usr/lib/llvm-14/include/c++/v1").is_dir();
+    let (Some(clang), true) = (clang, libcxx_headers) else {
+        eprintln!("clang++ or the libc++ headers not found; skipped");
+        return;
+    };
+    let cxx = clang.to_string_lossy().into_owned();
+    let dir = scratch("link-check");
+    // std::to_string is compiled into the runtime, not inlined.
+    let uses_the_runtime = "#include <string>\n\
+        extern \"C\" __attribute__((visibility(\"default\"))) int entry(int n) { return std::to_string(n).size(); }\n";
+    let libcxx = toolchain_with(&linux, &[("CXX", &cxx), ("CXXFLAGS", "-stdlib=libc++")]);
+    archive_and_check(&libcxx, &dir, uses_the_runtime).unwrap();
+
+    let mismatched = toolchain_with(&linux, &[("CXX", &cxx), ("CXXFLAGS", "-stdlib=libc++"), ("CXXSTDLIB", "stdc++")]);
+    let message = archive_and_check(&mismatched, &dir, uses_the_runtime).unwrap_err();
+    for part in ["does not link", "undefined reference", "C++ runtime `stdc++`", "CXXSTDLIB", "`c++` for libc++"] {
+        assert!(message.contains(part), "no {part:?} in:\n{message}");
+    }
+
+    let other_target = toolchain_with(&linux, &[("CXX", &format!("{cxx} --target=aarch64-linux-gnu"))]);
+    let message = archive_and_check(&other_target, &dir, "extern \"C\" int entry() { return 1; }\n").unwrap_err();
+    for part in ["does not link", "--target=aarch64-linux-gnu", "for the target x86_64-unknown-linux-gnu", "Set CXX"] {
+        assert!(message.contains(part), "no {part:?} in:\n{message}");
+    }
+}
+
+/// `cargo build -p faultwise-derive` in a target directory of its own, with
+/// `vars` set and the toolchain variables of the test's environment unset.
+fn build_derive(vars: Vars, extra: &[&str]) -> (bool, String, String) {
+    let workspace = Path::new(env!("CARGO_MANIFEST_DIR")).parent().unwrap();
+    let mut command = Command::new(std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()));
+    command.current_dir(workspace).args(["build", "-p", "faultwise-derive", "-j2", "--color=never"]).args(extra);
+    command.arg("--target-dir").arg(Path::new(env!("CARGO_TARGET_TMPDIR")).join("derive-build"));
+    for (name, _) in std::env::vars() {
+        if ["CXX", "CXXFLAGS", "CXXSTDLIB", "AR", "RUSTC_WRAPPER", "FAULTWISE_UNITY"].iter().any(|v| name.ends_with(v))
+        {
+            command.env_remove(name);
+        }
+    }
+    command.envs(vars.iter().copied());
+    let output = command.output().expect("cargo");
+    let text = |bytes: &[u8]| String::from_utf8_lossy(bytes).into_owned();
+    (output.status.success(), text(&output.stdout), text(&output.stderr))
+}
+
+/// What a user sees, through cargo: no compiler, an engine that does not
+/// compile (once, the compiler's output first, no unit split for it), and
+/// the compiler commands under `-vv` of a libc++ build that needs no
+/// CXXSTDLIB.
+#[test]
+fn build_failures_say_what_to_do() {
+    let (ok, _, stderr) = build_derive(&[("CXX", "faultwise-no-such-compiler")], &[]);
+    assert!(!ok);
+    for part in [
+        "needs a C++20 compiler",
+        "`faultwise-no-such-compiler` cannot be run",
+        "apt-get install g++",
+        "dnf install gcc-c++",
+        "apk add g++",
+        "xcode-select --install",
+        "Visual Studio",
+    ] {
+        assert_eq!(stderr.matches(part).count(), 1, "{part:?} in:\n{stderr}");
+    }
+
+    // A header every unit includes, broken: reported once, from one file.
+    let (ok, _, stderr) = build_derive(&[("CXXFLAGS", "-DVec=int")], &[]);
+    assert!(!ok);
+    assert_eq!(stderr.matches("the C++ engine does not compile").count(), 1, "{stderr}");
+    assert!(!stderr.contains("splitting"), "{stderr}");
+    let output = stderr.find("vec.h").unwrap_or_else(|| panic!("no compiler output in:\n{stderr}"));
+    let command = stderr.find("while compiling").unwrap();
+    assert!(output < command && stderr[command..].contains("-DVec=int"), "{stderr}");
+
+    let Some(clang) = find_tool(&["clang++"]) else {
+        eprintln!("clang++ not found; the libc++ build skipped");
+        return;
+    };
+    let clang = clang.to_string_lossy().into_owned();
+    let (ok, stdout, stderr) = build_derive(&[("CXX", &clang), ("CXXFLAGS", "-stdlib=libc++")], &["-vv"]);
+    assert!(ok, "{stderr}");
+    let output = stdout + &stderr;
+    let compile = format!("running: {clang} -std=c++20");
+    assert!(output.contains(&compile) && output.contains("-l dylib=c++"), "{output}");
 }
 
 #[test]
