@@ -59,9 +59,17 @@ const ENTRY_POINTS: &[&str] = &["faultwise_engine_v2_expand", "faultwise_engine_
 const NOT_IN_PROC_MACRO: &[[&str; 2]] = &[["tokens", "lexer.cpp"]];
 
 /// More units cost more CPU (the headers again) for less wall time; past a
-/// point the extra header work outweighs the parallelism. With fewer jobs
-/// than this, one unit per job. `bench/NOTES.md` has the measurements.
+/// point the extra header work outweighs the parallelism. Under cargo's
+/// jobserver, one unit per slot free when the engine starts (its own and
+/// those no other unit is waiting for), at most this; without one, one per
+/// job. Re-measure: `bench/build_time.sh` (wall) and `bench/engine_units.sh N`
+/// (CPU per unit); `bench/NOTES.md` has the figures.
 const MAX_UNITY_UNITS: usize = 11;
+
+/// How long the engine lets other units go first when every slot is busy as
+/// it starts: about half of its own compile on one slot, so that a graph
+/// with much else to do delays it little.
+const LEND_LONGEST: std::time::Duration = std::time::Duration::from_millis(1000);
 
 fn main() {
     // The probe's rustc runs while the engine's compilers do.
@@ -126,6 +134,24 @@ fn main() {
     };
     cargo("rerun-if-env-changed", "FAULTWISE_UNITY");
     // FAULTWISE_UNITY=0: one unit per file; =N: N unity units.
+    // The slots free now: as many units as there are, each taking what no
+    // other unit of the build wants, so that the engine never holds up syn
+    // and the like; with the machine to itself it gets them all.
+    let jobserver = Client::from_env();
+    let wanted = jobs.min(MAX_UNITY_UNITS);
+    let (held, units) = match &jobserver {
+        Some(client) => {
+            let mut held = client.take_free(wanted - 1);
+            if held.is_empty() && wanted > 1 {
+                // Every slot is busy: let what waits for one go first.
+                client.lend_own_slot(LEND_LONGEST);
+                held = client.take_free(wanted - 1);
+            }
+            let units = 1 + held.len();
+            (held, units)
+        }
+        None => (Vec::new(), wanted),
+    };
     let plan = match var("FAULTWISE_UNITY").as_deref().map(trim).and_then(number) {
         Some(0) => {
             let mut units = Vec::new();
@@ -137,11 +163,13 @@ fn main() {
             units
         }
         Some(count) => plan_units(&sources, count),
-        None => plan_units(&sources, jobs.min(MAX_UNITY_UNITS)),
+        None => plan_units(&sources, units),
     };
-    let build =
-        Build { toolchain: &toolchain, src_dir: &src_dir, obj_dir: &obj_dir, jobs, jobserver: Client::from_env() };
-    let objects = build.compile_units(plan);
+    let build = Build { toolchain: &toolchain, src_dir: &src_dir, obj_dir: &obj_dir, jobs, jobserver };
+    let objects = build.compile_units(plan, held);
+    if let Some(client) = &build.jobserver {
+        client.settle();
+    }
 
     let lib_path = join(&out_dir, &toolchain.library_file(LIB_NAME));
     let _ = fs::remove_file(&lib_path);
@@ -324,7 +352,7 @@ impl Build<'_> {
     /// is the file's own and is reported once; if not, something one file
     /// leaks into another is at fault, and the unit is split in two and tried
     /// again, which costs a round or two, not the whole unity build.
-    fn compile_units(&self, plan: Vec<Vec<String>>) -> Vec<String> {
+    fn compile_units(&self, plan: Vec<Vec<String>>, mut held: Vec<u8>) -> Vec<String> {
         let object_extension = self.toolchain.object_extension();
         let mut objects = Vec::new();
         let mut pending = plan;
@@ -342,13 +370,15 @@ impl Build<'_> {
             }
             let line =
                 |index: usize| self.toolchain.compile(&sources[index], &cat(&[&stems[index], ".", object_extension]));
-            let statuses = jobserver::run_commands(pending.len(), self.jobs, self.jobserver.as_ref(), &mut |index| {
-                let line = line(index);
-                announce(&line);
-                let mut command = line.command();
-                command.stdout(log_file(&stems[index])).stderr(log_file(&stems[index]));
-                command
-            });
+            let held = std::mem::take(&mut held);
+            let statuses =
+                jobserver::run_commands(pending.len(), self.jobs, self.jobserver.as_ref(), held, &mut |index| {
+                    let line = line(index);
+                    announce(&line);
+                    let mut command = line.command();
+                    command.stdout(log_file(&stems[index])).stderr(log_file(&stems[index]));
+                    command
+                });
             let mut next = Vec::new();
             for index in 0..pending.len() {
                 let status = match &statuses[index] {

@@ -526,7 +526,7 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
             (open(&Auth::Fifo(fifo.path.to_str().unwrap().into())).unwrap(), None)
         };
         let started = Instant::now();
-        let results = run_commands(6, limit, Some(&client), &mut |_| logged_command(&dir));
+        let results = run_commands(6, limit, Some(&client), Vec::new(), &mut |_| logged_command(&dir));
         assert_eq!(results.len(), 6);
         assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
         let most = most_at_once(&dir.join("log"));
@@ -547,11 +547,64 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
     }
 }
 
+/// The engine sizes its plan by the slots free when it starts: it takes
+/// those, up to what it asks for, and never waits for one.
+#[cfg(unix)]
+#[test]
+fn only_free_slots_are_taken() {
+    for blocking in [false, true] {
+        for (free, most, taken) in [(3, 2, 2), (1, 4, 1), (0, 4, 0), (2, 0, 0)] {
+            let mut fifo = Fifo::new(&format!("take-free-{blocking}-{free}-{most}"), free);
+            let auth = Auth::Fifo(fifo.path.to_str().unwrap().into());
+            let client = if blocking { Client::open_blocking(&auth) } else { Client::open(&auth) }.unwrap();
+            let held = client.take_free(most);
+            assert_eq!(held.len(), taken, "{free} free, {most} asked for, blocking {blocking}");
+            assert_eq!(fifo.drain().len(), free - taken, "{free} free, {most} asked for, blocking {blocking}");
+            // What it took, run_commands gives back.
+            let results = run_commands(taken + 1, 8, Some(&client), held, &mut |_| Command::new("true"));
+            assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
+            assert_eq!(fifo.drain().len(), taken, "{free} free, {most} asked for, blocking {blocking}: not given back");
+        }
+    }
+}
+
+/// With every slot busy the script lends its own to the build: whoever
+/// waits on the pipe (cargo, for syn) takes it, and it comes back when that
+/// one gives a slot back, or is repaid later; the jobserver ends as it was.
+#[cfg(unix)]
+#[test]
+fn a_lent_slot_comes_back() {
+    // (how long the other unit keeps the slot, how long the script lends it)
+    for (kept, longest, back_in_time) in [(None, 500, true), (Some(100), 2000, true), (Some(300), 20, false)] {
+        let mut fifo = Fifo::new(&format!("lend-{kept:?}-{longest}"), 0);
+        let client = Client::open(&Auth::Fifo(fifo.path.to_str().unwrap().into())).unwrap();
+        let other = kept.map(|ms| {
+            let mut pipe = fs::File::options().read(true).write(true).open(&fifo.path).unwrap();
+            std::thread::spawn(move || {
+                let mut byte = [0u8];
+                pipe.read_exact(&mut byte).unwrap();
+                std::thread::sleep(Duration::from_millis(ms));
+                pipe.write_all(&byte).unwrap();
+            })
+        });
+        // The other unit is waiting on the pipe before the slot is lent.
+        std::thread::sleep(Duration::from_millis(50));
+        client.lend_own_slot(Duration::from_millis(longest));
+        assert_eq!(client.owes(), !back_in_time, "kept {kept:?}, lent for {longest} ms");
+        client.settle();
+        assert!(!client.owes());
+        if let Some(other) = other {
+            other.join().unwrap();
+        }
+        assert_eq!(fifo.drain(), Vec::<u8>::new(), "kept {kept:?}, lent for {longest} ms: slots made");
+    }
+}
+
 #[cfg(unix)]
 #[test]
 fn without_a_jobserver_the_limit_decides() {
     let dir = scratch("no-jobserver");
-    let results = run_commands(4, 2, None, &mut |_| logged_command(&dir));
+    let results = run_commands(4, 2, None, Vec::new(), &mut |_| logged_command(&dir));
     assert_eq!(results.len(), 4);
     assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
     assert_eq!(most_at_once(&dir.join("log")), 2);
