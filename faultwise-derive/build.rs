@@ -24,7 +24,9 @@
 //! `String`s put together and searched by the helpers of `build/text.rs`
 //! rather than by `format!`, `Path` and `str` patterns, few element types in
 //! vectors, no derives, no thread per compiler (each one's output goes to a
-//! file).
+//! file). Saves about 0.2 s of the script's compile at `-j2`; re-measure:
+//! `cargo build -p faultwise-derive -j2 --timings` in a fresh target
+//! directory, the build script's unit.
 
 // What these lints suggest instead (`vec!`, iterator adapters) is what the
 // plain code avoids.

@@ -9,7 +9,7 @@
 //! Paths and arguments are plain `String`s, put together and searched by the
 //! helpers of `text.rs`: this is compiled before anything else of the derive
 //! can start, and each generic std call or element type costs that compile
-//! time (`bench/NOTES.md`).
+//! time (`build.rs`'s header says how much, and how to re-measure it).
 
 use std::path::Path;
 
@@ -133,8 +133,9 @@ impl Toolchain {
         let opt = opt_flag(&target.opt_level);
         let ours: &[&str] = match flavor {
             // The assembler reads the compiler's output as it comes (`-pipe`)
-            // instead of from a temporary file: 0.07-0.14 s off a clean build
-            // (bench/NOTES.md). Windows objects are not position-dependent.
+            // instead of from a temporary file: 0.07-0.14 s off a clean build;
+            // re-measure: `bench/build_time.sh` with and without it. Windows
+            // objects are not position-dependent.
             Flavor::Gnu if target.is_windows() => {
                 &["-std=c++20", "-fvisibility=hidden", "-pipe", opt, "-DNDEBUG", "-I"]
             }
@@ -371,7 +372,9 @@ pub fn no_compiler(compiler: &CommandLine, error: &str) -> String {
 /// runs the expansion several times faster (`-O0` leaves every container
 /// accessor a call); clang reads it as `-O1`, and MSVC has no such level, so
 /// it gets `/Od`. Cargo gives proc-macros opt-level 0 unless a
-/// `build-override` asks for more.
+/// `build-override` asks for more. Re-measure: `bench/engine_units.sh 1`
+/// with and without `CXXFLAGS=-O0` (the user's flags win), and the engine's
+/// Google Benchmark (`engine/bench/`) built both ways.
 fn opt_flag(opt_level: &str) -> &'static str {
     match opt_level {
         "1" => "-O1",
