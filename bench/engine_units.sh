@@ -7,9 +7,11 @@
 # Builds faultwise-derive once with FAULTWISE_UNITY=UNITS and -vv in a scratch
 # target directory, takes the compile commands the build script printed
 # (`running: ...`), and runs each again RUNS times. Prints, per unit, the
-# median user+sys CPU seconds and, where `perf` can count them,
-# instructions (stable to about 0.1 %, where CPU seconds drift with load),
-# then the totals. CXX and CXXFLAGS are honoured as the build script does.
+# median user+sys CPU seconds and instructions (stable to about 0.1 %, where
+# CPU seconds drift with load), then the totals. Instructions are counted by
+# `perf stat` where the machine offers counters, else by valgrind's
+# callgrind (once: the count does not vary; about 50 times the compile).
+# CXX and CXXFLAGS are honoured as the build script does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 units="${1:-2}"
@@ -26,7 +28,9 @@ counts_instructions() {
   perf stat -x, -e instructions:u -o "$target/probe" true >/dev/null 2>&1 && grep -q '^[0-9]' "$target/probe"
 }
 
-echo "nproc $(nproc), $(uptime | sed 's/.*load/load/'), $units units, median of $runs"
+counter=none
+if counts_instructions; then counter=perf; elif command -v valgrind >/dev/null; then counter=callgrind; fi
+echo "nproc $(nproc), $(uptime | sed 's/.*load/load/'), $units units, median of $runs, instructions by $counter"
 printf '| unit | files | CPU s | instructions (G) |\n|---|---|---|---|\n'
 total_cpu=0
 total_ins=0
@@ -40,7 +44,11 @@ while read -r line; do
     awk '{print $1 + $2}' "$target/time"
   done | median)
   ins=-
-  if counts_instructions; then
+  if [ "$counter" = callgrind ]; then
+    ins=$(valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null "${command[@]}" 2>&1 \
+      | awk '/Collected :/ {n += $NF} END {printf "%.3f", n / 1e9}')
+    total_ins=$(awk -v a="$total_ins" -v b="$ins" 'BEGIN{print a + b}')
+  elif [ "$counter" = perf ]; then
     ins=$(for _ in $(seq "$runs"); do
       perf stat -x, -e instructions:u -o "$target/perf" "${command[@]}"
       awk -F, '/instructions/ {printf "%.3f\n", $1 / 1e9}' "$target/perf"
@@ -51,5 +59,5 @@ while read -r line; do
   printf '| %s | %s | %s | %s |\n' "$index" "$files" "$cpu" "$ins"
   index=$((index + 1))
 done <"$target/commands"
-counts_instructions || total_ins=-
+[ "$counter" != none ] || total_ins=-
 printf '| total | | %.3f | %s |\n' "$total_cpu" "$total_ins"
