@@ -197,8 +197,8 @@ struct VariantNode {
 
 // `#[attrs] vis struct|enum|union Name<...> where ... { body }`.
 struct DeriveInput {
-  // Moved and freed out of line (parse_type.cpp, beside Type's): freeing it
-  // frees the whole syntax tree, which every unit would compile again.
+  // Moved and freed out of line (parse.cpp): freeing it frees the whole
+  // syntax tree, which every unit would compile again.
   DeriveInput() = default;
   DeriveInput(DeriveInput&&) noexcept;
   ~DeriveInput();
@@ -218,8 +218,8 @@ struct DeriveInput {
 // A path in expression position, such as the `fmt = path` of an attribute:
 // optional outer attributes, optional qualified self, `::<...>` arguments.
 struct ExprPath {
-  // Made, moved and freed out of line (parse_type.cpp): the code is large,
-  // and every unit that moves one would compile it again.
+  // Made, moved and freed out of line (parse.cpp): the code is large, and
+  // every unit that moves one would compile it again.
   ExprPath();
   ExprPath(ExprPath&&) noexcept;
   ExprPath& operator=(ExprPath&&) noexcept;
