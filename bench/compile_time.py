@@ -3,7 +3,7 @@
 impls, side by side in one run (so that the machine's drift falls on all of
 them alike), as medians and ratios.
 
-    python3 bench/compile_time.py [--runs 5] [--n 300] [--only ready|rebuild] [--keep]
+    python3 bench/compile_time.py [--runs 5] [--n 300] [--only ready|shared|rebuild] [--keep]
 
 Run from anywhere; standard library only. Needs cargo, and the Debian
 packages librust-syn-dev, librust-quote-dev and librust-proc-macro2-dev,
@@ -18,6 +18,13 @@ ready    Clean build of each derive's whole chain, after which a user crate
                       (the cheapest real syn derive);
            faultwise  faultwise-derive (its build script and the engine),
                       faultwise-bridge and the faultwise runtime.
+shared   Clean build, to the binary, of a user crate in a graph that has syn
+         already (as most projects have, for serde's derive and the like):
+         one item derives the syn derive above, and one error enum has
+           syn        impls written by hand (only syn's chain is built);
+           faultwise  faultwise::Error (faultwise's chain beside syn's).
+         At the default -j and at -j2: at -j2 the two chains share the two
+         slots, and how the engine takes them shows.
 rebuild  A user crate of --n error enums of 8 variants (messages with
          fields, a source, From conversions, transparent), rebuilt after
          `touch src/main.rs`, with the impls
@@ -93,8 +100,10 @@ def strip_attrs(variant):
     return variant
 
 
-def user_source(flavour, n):
+def user_source(flavour, n, syn_item=False):
     out = ["#![allow(dead_code)]", ""]
+    if syn_item:
+        out += ["#[derive(synmin::SynMin)]", "pub struct ParsedBySyn;", ""]
     for i in range(n):
         if flavour == "faultwise":
             out.append("#[derive(Debug, faultwise::Error)]")
@@ -168,9 +177,11 @@ syn = "1"
 """)
     write(os.path.join(scratch, "synmin", "src", "lib.rs"), SYN_DERIVE)
     crates = {}
-    for flavour in ("hand", "syn", "faultwise"):
-        deps = {"hand": "", "syn": 'synmin = { path = "../synmin" }\n',
-                "faultwise": f'faultwise = {{ path = "{PROJECT}/faultwise" }}\n'}[flavour]
+    syn_dep = 'synmin = { path = "../synmin" }\n'
+    faultwise_dep = f'faultwise = {{ path = "{PROJECT}/faultwise" }}\n'
+    for flavour in ("hand", "syn", "faultwise", "shared-syn", "shared-faultwise"):
+        deps = {"hand": "", "syn": syn_dep, "faultwise": faultwise_dep, "shared-syn": syn_dep,
+                "shared-faultwise": syn_dep + faultwise_dep}[flavour]
         root = os.path.join(scratch, f"user-{flavour}")
         write(os.path.join(root, "Cargo.toml"), f"""\
 [package]
@@ -182,7 +193,11 @@ edition = "2021"
 {deps}
 [workspace]
 """)
-        write(os.path.join(root, "src", "main.rs"), user_source(flavour, n))
+        if flavour.startswith("shared-"):
+            source = user_source(flavour[len("shared-"):], 1, syn_item=flavour == "shared-faultwise")
+        else:
+            source = user_source(flavour, n)
+        write(os.path.join(root, "src", "main.rs"), source)
         crates[flavour] = root
     return crates
 
@@ -244,6 +259,34 @@ def ready(crates, env, runs):
         print(f"| {jobs} | {s:.2f} | {f:.2f} | {f / s:.2f} |")
 
 
+def shared(crates, env, runs):
+    flavours = ("syn", "faultwise")
+    printed = set()
+    for flavour in flavours:
+        root = crates["shared-" + flavour]
+        cargo(["build"], root, env)
+        printed.add(subprocess.run([os.path.join(root, "target", "debug", f"bench-shared-{flavour}")],
+                                   capture_output=True, text=True, check=True).stdout)
+    if len(printed) != 1:
+        sys.exit("the shared-graph crates print different things: " + repr(printed))
+    times = {(j, f): [] for j in ("default", "2") for f in flavours}
+    for run in range(runs):
+        order = flavours if run % 2 == 0 else tuple(reversed(flavours))
+        for jobs in ("default", "2"):
+            for flavour in order:
+                root = crates["shared-" + flavour]
+                shutil.rmtree(os.path.join(root, "target"), ignore_errors=True)
+                j = [] if jobs == "default" else ["-j", jobs]
+                times[(jobs, flavour)].append(timed(["build"] + j, root, env))
+        log(f"shared: run {run + 1}/{runs}")
+    print(f"\n## shared: clean build to the binary, syn already in the graph (s, median of {runs})\n")
+    print("| -j | syn | faultwise | faultwise / syn |")
+    print("|---|---|---|---|")
+    for jobs in ("default", "2"):
+        s, f = median(times[(jobs, "syn")]), median(times[(jobs, "faultwise")])
+        print(f"| {jobs} | {s:.2f} | {f:.2f} | {f / s:.2f} |")
+
+
 def rebuild(crates, env, runs, n):
     flavours = ("hand", "syn", "faultwise")
     printed = {}
@@ -273,7 +316,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--n", type=int, default=300)
-    ap.add_argument("--only", choices=("ready", "rebuild"))
+    ap.add_argument("--only", choices=("ready", "shared", "rebuild"))
     ap.add_argument("--keep", action="store_true", help="keep the scratch directory")
     a = ap.parse_args()
     if not os.path.isdir(REGISTRY) or not any(d.startswith("syn-1") for d in os.listdir(REGISTRY)):
@@ -287,6 +330,8 @@ def main():
         print(f"nproc {os.cpu_count()}, load {load[0]:.2f} at the start")
         if a.only in (None, "ready"):
             ready(crates, env, a.runs)
+        if a.only in (None, "shared"):
+            shared(crates, env, a.runs)
         if a.only in (None, "rebuild"):
             rebuild(crates, env, a.runs, a.n)
         print(f"\nload {os.getloadavg()[0]:.2f} at the end")
