@@ -238,64 +238,55 @@ def median(values):
     return statistics.median(values)
 
 
-def ready(crates, env, runs):
-    # What each flavour's chain is, built alone: the derive and what it needs.
-    chains = {"syn": ["-p", "synmin"], "faultwise": ["-p", "faultwise"]}
-    times = {(j, f): [] for j in ("default", "2") for f in chains}
+def clean_builds(builds, env, runs, mode, title):
+    """Times each (name: (crate, cargo arguments)) of `builds` from a clean
+    target directory at the default -j and at -j2, alternating, and prints
+    the medians and faultwise over syn."""
+    names = list(builds)
+    times = {(j, name): [] for j in ("default", "2") for name in names}
     for run in range(runs):
-        order = list(chains) if run % 2 == 0 else list(reversed(chains))
+        order = names if run % 2 == 0 else list(reversed(names))
         for jobs in ("default", "2"):
-            for flavour in order:
-                target = os.path.join(crates[flavour], "target")
-                shutil.rmtree(target, ignore_errors=True)
+            for name in order:
+                root, args = builds[name]
+                shutil.rmtree(os.path.join(root, "target"), ignore_errors=True)
                 j = [] if jobs == "default" else ["-j", jobs]
-                times[(jobs, flavour)].append(timed(["build"] + chains[flavour] + j, crates[flavour], env))
-        log(f"ready: run {run + 1}/{runs}")
-    print(f"\n## ready: clean build of the derive's chain (s, median of {runs})\n")
+                times[(jobs, name)].append(timed(["build"] + args + j, root, env))
+        log(f"{mode}: run {run + 1}/{runs}")
+    print(f"\n## {mode}: {title} (s, median of {runs})\n")
     print("| -j | syn | faultwise | faultwise / syn |")
     print("|---|---|---|---|")
     for jobs in ("default", "2"):
         s, f = median(times[(jobs, "syn")]), median(times[(jobs, "faultwise")])
         print(f"| {jobs} | {s:.2f} | {f:.2f} | {f / s:.2f} |")
+
+
+def same_output(roots, env):
+    """Builds each crate and stops unless their binaries print the same."""
+    printed = {}
+    for name, root in roots.items():
+        cargo(["build"], root, env)
+        binary = os.path.join(root, "target", "debug", "bench-" + os.path.basename(root)[len("user-"):])
+        printed[name] = subprocess.run([binary], capture_output=True, text=True, check=True).stdout
+    if len(set(printed.values())) != 1:
+        sys.exit("the flavours print different things:\n" + "".join(f"{k}: {v}" for k, v in printed.items()))
+
+
+def ready(crates, env, runs):
+    # Each flavour's chain built alone: the derive and what it needs.
+    builds = {"syn": (crates["syn"], ["-p", "synmin"]), "faultwise": (crates["faultwise"], ["-p", "faultwise"])}
+    clean_builds(builds, env, runs, "ready", "clean build of the derive's chain")
 
 
 def shared(crates, env, runs):
-    flavours = ("syn", "faultwise")
-    printed = set()
-    for flavour in flavours:
-        root = crates["shared-" + flavour]
-        cargo(["build"], root, env)
-        printed.add(subprocess.run([os.path.join(root, "target", "debug", f"bench-shared-{flavour}")],
-                                   capture_output=True, text=True, check=True).stdout)
-    if len(printed) != 1:
-        sys.exit("the shared-graph crates print different things: " + repr(printed))
-    times = {(j, f): [] for j in ("default", "2") for f in flavours}
-    for run in range(runs):
-        order = flavours if run % 2 == 0 else tuple(reversed(flavours))
-        for jobs in ("default", "2"):
-            for flavour in order:
-                root = crates["shared-" + flavour]
-                shutil.rmtree(os.path.join(root, "target"), ignore_errors=True)
-                j = [] if jobs == "default" else ["-j", jobs]
-                times[(jobs, flavour)].append(timed(["build"] + j, root, env))
-        log(f"shared: run {run + 1}/{runs}")
-    print(f"\n## shared: clean build to the binary, syn already in the graph (s, median of {runs})\n")
-    print("| -j | syn | faultwise | faultwise / syn |")
-    print("|---|---|---|---|")
-    for jobs in ("default", "2"):
-        s, f = median(times[(jobs, "syn")]), median(times[(jobs, "faultwise")])
-        print(f"| {jobs} | {s:.2f} | {f:.2f} | {f / s:.2f} |")
+    same_output({"syn": crates["shared-syn"], "faultwise": crates["shared-faultwise"]}, env)
+    builds = {"syn": (crates["shared-syn"], []), "faultwise": (crates["shared-faultwise"], [])}
+    clean_builds(builds, env, runs, "shared", "clean build to the binary, syn already in the graph")
 
 
 def rebuild(crates, env, runs, n):
     flavours = ("hand", "syn", "faultwise")
-    printed = {}
-    for flavour in flavours:
-        cargo(["build"], crates[flavour], env)
-        printed[flavour] = subprocess.run([os.path.join(crates[flavour], "target", "debug", f"bench-{flavour}")],
-                                          capture_output=True, text=True, check=True).stdout
-    if len(set(printed.values())) != 1:
-        sys.exit("the flavours print different things:\n" + "".join(f"{k}: {v}" for k, v in printed.items()))
+    same_output({flavour: crates[flavour] for flavour in flavours}, env)
     times = {f: [] for f in flavours}
     for run in range(runs):
         order = flavours if run % 2 == 0 else tuple(reversed(flavours))
