@@ -135,10 +135,9 @@ fn main() {
         },
     };
     cargo("rerun-if-env-changed", "FAULTWISE_UNITY");
-    // FAULTWISE_UNITY=0: one unit per file; =N: N unity units.
     // The slots free now: as many units as there are, each taking what no
-    // other unit of the build wants, so that the engine never holds up syn
-    // and the like; with the machine to itself it gets them all.
+    // other unit of the build wants, so that the engine holds up syn and the
+    // like as little as it can; with the machine to itself it gets them all.
     let jobserver = Client::from_env();
     let wanted = jobs.min(MAX_UNITY_UNITS);
     let (held, units) = match &jobserver {
@@ -154,6 +153,7 @@ fn main() {
         }
         None => (Vec::new(), wanted),
     };
+    // FAULTWISE_UNITY=0: one unit per file; =N: N unity units.
     let plan = match var("FAULTWISE_UNITY").as_deref().map(trim).and_then(number) {
         Some(0) => {
             let mut units = Vec::new();
