@@ -61,10 +61,8 @@ const ENTRY_POINTS: &[&str] = &["faultwise_engine_v2_expand", "faultwise_engine_
 const NOT_IN_PROC_MACRO: &[[&str; 2]] = &[["tokens", "lexer.cpp"]];
 
 /// More units cost more CPU (the headers again) for less wall time; past a
-/// point the extra header work outweighs the parallelism. Under cargo's
-/// jobserver, one unit per slot free when the engine starts (its own and
-/// those no other unit is waiting for), at most this; without one, one per
-/// job. Re-measure: `bench/build_time.sh` (wall) and `bench/engine_units.sh N`
+/// point the extra header work outweighs the parallelism. With fewer jobs
+/// than this, one unit per job. Re-measure: `bench/build_time.sh` (wall) and `bench/engine_units.sh N`
 /// (CPU per unit); `bench/NOTES.md` has the figures.
 const MAX_UNITY_UNITS: usize = 11;
 
@@ -135,23 +133,23 @@ fn main() {
         },
     };
     cargo("rerun-if-env-changed", "FAULTWISE_UNITY");
-    // The slots free now: as many units as there are, each taking what no
-    // other unit of the build wants, so that the engine holds up syn and the
-    // like as little as it can; with the machine to itself it gets them all.
+    // The slots free now start the first units; the others start as slots
+    // come free, which happens only when cargo has nothing else to start
+    // (it takes a released byte first), so the engine holds up syn and the
+    // like as little as it can, and with the machine to itself gets them all.
     let jobserver = Client::from_env();
-    let wanted = jobs.min(MAX_UNITY_UNITS);
-    let (held, units) = match &jobserver {
+    let units = jobs.min(MAX_UNITY_UNITS);
+    let held = match &jobserver {
         Some(client) => {
-            let mut held = client.take_free(wanted - 1);
-            if held.is_empty() && wanted > 1 {
+            let mut held = client.take_free(units - 1);
+            if held.is_empty() && units > 1 {
                 // Every slot is busy: let what waits for one go first.
                 client.lend_own_slot(LEND_LONGEST);
-                held = client.take_free(wanted - 1);
+                held = client.take_free(units - 1);
             }
-            let units = 1 + held.len();
-            (held, units)
+            held
         }
-        None => (Vec::new(), wanted),
+        None => Vec::new(),
     };
     // FAULTWISE_UNITY=0: one unit per file; =N: N unity units.
     let plan = match var("FAULTWISE_UNITY").as_deref().map(trim).and_then(number) {

@@ -225,7 +225,9 @@ impl Client {
         self.retire(waiter);
     }
 
-    /// Whether a slot lent by [`Client::lend_own_slot`] is still out.
+    /// Whether a slot lent by [`Client::lend_own_slot`] is still out (for the
+    /// tests: the script repays it where it must).
+    #[cfg(test)]
     pub fn owes(&self) -> bool {
         self.owed.get()
     }

@@ -547,8 +547,8 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
     }
 }
 
-/// The engine sizes its plan by the slots free when it starts: it takes
-/// those, up to what it asks for, and never waits for one.
+/// The engine's first units start on the slots free when it starts: it
+/// takes those, up to what it asks for, and never waits for one.
 #[cfg(unix)]
 #[test]
 fn only_free_slots_are_taken() {
