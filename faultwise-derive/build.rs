@@ -452,8 +452,9 @@ impl Build<'_> {
         let report = read_log(stem);
         let mut shown = 0;
         let mut lines = 0;
-        for (at, byte) in report.bytes().enumerate() {
-            if byte == b'\n' {
+        let bytes = report.as_bytes();
+        for at in 0..bytes.len() {
+            if bytes[at] == b'\n' {
                 lines += 1;
                 if lines == SHOWN_LINES {
                     shown = at;

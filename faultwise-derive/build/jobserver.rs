@@ -12,7 +12,7 @@ use std::fs::File;
 use std::io::{self, Read, Write};
 use std::process::{Child, Command, ExitStatus, Stdio};
 use std::thread::{self, JoinHandle};
-use std::time::{Duration, Instant};
+use std::time::Duration;
 
 use crate::text::{number, split_once, words};
 
@@ -210,9 +210,11 @@ impl Client {
     pub fn lend_own_slot(&self, longest: Duration) {
         self.release(b'+');
         self.owed.set(true);
-        let start = Instant::now();
+        // Counted in polls rather than timed: one type less to compile.
+        let mut polls = longest.as_millis() / POLL.as_millis();
         let mut waiter = None;
-        while self.owed.get() && start.elapsed() < longest {
+        while self.owed.get() && polls > 0 {
+            polls -= 1;
             // First a poll's time for a reader blocked on the pipe (cargo,
             // wanting a slot) to take the byte: if none does, it comes back.
             thread::sleep(POLL);

@@ -253,13 +253,16 @@ impl Toolchain {
         if matches!(self.flavor, Flavor::Msvc) || !self.elf {
             return None;
         }
-        let linker = split_command(linker.map(str::to_string), "cc");
+        let linker = match linker {
+            Some(linker) => split_command(Some(linker.to_string()), "cc"),
+            None => split_command(None, "cc"),
+        };
         let driver = program_stem(&linker.program);
         if !driver.ends_with("cc") && !contains(&driver, "gcc") && !contains(&driver, "clang") {
             return None;
         }
         let mut line = linker;
-        for arg in ["-shared", "-Wl,-z,defs", "-o", output, "-L", lib_dir] {
+        for arg in &["-shared", "-Wl,-z,defs", "-o", output, "-L", lib_dir] {
             line.args.push(arg.to_string());
         }
         for symbol in symbols {
