@@ -473,6 +473,9 @@ Result<Maybe<WhereClause>> parse_where_clause(ParseStream& ps) {
   return Maybe<WhereClause>(std::move(wc));
 }
 
+DeriveInput::DeriveInput(DeriveInput&&) noexcept = default;
+DeriveInput::~DeriveInput() = default;
+
 Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   ParseStream ps = ParseStream::top(buf);
   DeriveInput input;
@@ -507,6 +510,11 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   input.range = Range{&buf, 0, ps.pos()};
   return input;
 }
+
+ExprPath::ExprPath() = default;
+ExprPath::ExprPath(ExprPath&&) noexcept = default;
+ExprPath& ExprPath::operator=(ExprPath&&) noexcept = default;
+ExprPath::~ExprPath() = default;
 
 Result<ExprPath> parse_expr_path(ParseStream& ps) {
   const std::uint32_t start = ps.pos();
