@@ -52,8 +52,8 @@ use toolchain::{CommandLine, Target, Toolchain};
 
 const LIB_NAME: &str = "faultwise_engine";
 
-/// The engine's C entry points, which the proc-macro links (`src/lib.rs`).
-const ENTRY_POINTS: &[&str] = &["faultwise_engine_v2_expand", "faultwise_engine_v2_free"];
+/// The engine's C entry points, which the proc-macro links (declared in `faultwise-bridge`).
+const ENTRY_POINTS: &[&str] = &["faultwise_engine_v2_derive", "faultwise_engine_v2_free"];
 
 /// Engine sources the proc-macro never calls: the Rust lexer serves the
 /// `faultwise-expand` tool, the tests and the fuzzer, which read source
