@@ -8,8 +8,8 @@
 //! with an explicit stack, so nesting depth costs heap, never call stack.
 //!
 //! It is a crate of its own so that cargo compiles it while the derive's
-//! build script compiles the engine. The proc-macro crate links the engine
-//! and hands its two entry points over as an [`Engine`].
+//! build script compiles the engine. The engine's entry points are declared
+//! here, once; the proc-macro crate links the engine.
 
 extern crate proc_macro;
 
@@ -19,6 +19,8 @@ use std::str::FromStr;
 
 use proc_macro::{token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
+// The numbers and records of `abi.h`, by the same names (the records in
+// camel case); `tests/tests/abi.rs` fails when the two differ.
 const FW_OPEN: u8 = 0;
 const FW_CLOSE: u8 = 1;
 const FW_IDENT: u8 = 2;
@@ -32,15 +34,19 @@ const FW_BRACE: u8 = 1;
 const FW_BRACKET: u8 = 2;
 const FW_NONE: u8 = 3;
 
+const FW_DETAIL_RAW: u8 = 1;
+const FW_DETAIL_JOINT: u8 = 1;
+
 const FW_OPTION_PROVIDE: u32 = 1;
 
 const FW_STATUS_OK: c_int = 0;
 const FW_STATUS_INTERNAL_ERROR: c_int = 1;
 
-/// Mirror of `fw_token`.
+/// Mirror of `fw_token`. Its `detail` byte means one thing per kind; read
+/// it through the accessors, which say which.
 #[repr(C)]
 #[derive(Clone, Copy)]
-pub struct FwToken {
+struct FwToken {
     kind: u8,
     detail: u8,
     reserved: u16,
@@ -54,7 +60,7 @@ pub struct FwToken {
 
 /// Mirror of `fw_output`; filled and owned by the engine.
 #[repr(C)]
-pub struct FwOutput {
+struct FwOutput {
     tokens: *mut FwToken,
     token_count: usize,
     text: *mut c_char,
@@ -65,8 +71,32 @@ pub struct FwOutput {
 /// Mirror of `fw_options`.
 #[repr(C)]
 #[derive(Clone, Copy)]
-pub struct FwOptions {
+struct FwOptions {
     flags: u32,
+}
+
+impl FwToken {
+    /// OPEN and CLOSE: the delimiter, as an `fw_delimiter` code.
+    #[inline(always)]
+    fn delimiter_code(&self) -> u8 {
+        self.detail
+    }
+
+    /// IDENT: whether it is raw; its text is without the prefix.
+    #[inline(always)]
+    fn is_raw(&self) -> bool {
+        self.detail == FW_DETAIL_RAW
+    }
+
+    /// PUNCT: how it stands to the next punctuation.
+    #[inline(always)]
+    fn spacing(&self) -> Spacing {
+        if self.detail == FW_DETAIL_JOINT {
+            Spacing::Joint
+        } else {
+            Spacing::Alone
+        }
+    }
 }
 
 const _: () = {
@@ -90,41 +120,25 @@ const _: () = {
     assert!(offset_of!(FwOptions, flags) == 0);
 };
 
-/// `faultwise_engine_v2_expand`.
-pub type ExpandFn = unsafe extern "C" fn(
-    tokens: *const FwToken,
-    token_count: usize,
-    text: *const c_char,
-    text_len: usize,
-    options: FwOptions,
-    out: *mut FwOutput,
-) -> c_int;
-
-/// `faultwise_engine_v2_free`.
-pub type FreeFn = unsafe extern "C" fn(out: *mut FwOutput);
-
-/// The engine as the proc-macro crate, which links it, hands it over.
-pub struct Engine {
-    expand: ExpandFn,
-    free: FreeFn,
-    options: FwOptions,
+// The engine's two entry points, as `abi.h` declares them. The derive
+// crate links the engine.
+extern "C" {
+    fn faultwise_engine_v2_derive(
+        tokens: *const FwToken,
+        token_count: usize,
+        text: *const c_char,
+        text_len: usize,
+        options: FwOptions,
+        out: *mut FwOutput,
+    ) -> c_int;
+    fn faultwise_engine_v2_free(out: *mut FwOutput);
 }
 
-impl Engine {
-    /// The engine's two entry points, and whether the compiler has
-    /// `Error::provide` (the build script's probe): the derive then writes
-    /// `provide` methods.
-    ///
-    /// # Safety
-    /// `expand` and `free` must be the engine's `faultwise_engine_v2_expand`
-    /// and `faultwise_engine_v2_free`, or functions keeping their contract.
-    pub const unsafe fn new(expand: ExpandFn, free: FreeFn, provide: bool) -> Engine {
-        Engine { expand, free, options: FwOptions { flags: if provide { FW_OPTION_PROVIDE } else { 0 } } }
-    }
-}
-
-/// Runs the engine on one item and returns its output stream.
-pub fn expand(engine: &Engine, input: TokenStream) -> TokenStream {
+/// Runs the engine on one item and returns its output stream. `provide`:
+/// whether the compiler has `Error::provide` (the derive's build script
+/// probes it); the derive then writes `provide` methods.
+pub fn derive(provide: bool, input: TokenStream) -> TokenStream {
+    let options = FwOptions { flags: if provide { FW_OPTION_PROVIDE } else { 0 } };
     let flat = Flat::from_stream(input);
     let mut out = FwOutput {
         tokens: core::ptr::null_mut(),
@@ -136,16 +150,16 @@ pub fn expand(engine: &Engine, input: TokenStream) -> TokenStream {
     // SAFETY: the pointers and lengths describe live buffers of `flat`; the
     // engine fills `out`, which `Output` hands back to it exactly once.
     let status = unsafe {
-        (engine.expand)(
+        faultwise_engine_v2_derive(
             flat.tokens.as_ptr(),
             flat.tokens.len(),
             flat.text.bytes.as_ptr().cast(),
             flat.text.len,
-            engine.options,
+            options,
             &mut out,
         )
     };
-    let out = Output(out, engine.free);
+    let out = Output(out);
     match status {
         FW_STATUS_OK => flat.rebuild(out.tokens(), out.text()),
         FW_STATUS_INTERNAL_ERROR => internal_error(&out.message()),
@@ -158,7 +172,7 @@ fn internal_error(message: &str) -> ! {
 }
 
 /// Owns the engine's output and frees it on every path, panics included.
-struct Output(FwOutput, FreeFn);
+struct Output(FwOutput);
 
 impl Output {
     fn tokens(&self) -> &[FwToken] {
@@ -188,8 +202,8 @@ impl Output {
 
 impl Drop for Output {
     fn drop(&mut self) {
-        // SAFETY: filled by the engine's expand, freed only here, by its free.
-        unsafe { (self.1)(&mut self.0) }
+        // SAFETY: filled by the engine's derive, freed only here, by its free.
+        unsafe { faultwise_engine_v2_free(&mut self.0) }
     }
 }
 
@@ -287,13 +301,13 @@ impl Flat {
                     if text.len - start >= 2 && text.bytes[start] == b'r' && text.bytes[start + 1] == b'#' {
                         text.bytes.copy_within(start + 2..text.len, start);
                         text.len -= 2;
-                        record.detail = 1;
+                        record.detail = FW_DETAIL_RAW;
                     }
                     record.text_len = index_u32(flat.text.len - start);
                     flat.tokens.push(record);
                 }
                 TokenTree::Punct(punct) => {
-                    let joint = if punct.spacing() == Spacing::Joint { 1 } else { 0 };
+                    let joint = if punct.spacing() == Spacing::Joint { FW_DETAIL_JOINT } else { 0 };
                     let span = flat.span_id(punct.span());
                     let mut record = flat.record(FW_PUNCT, joint, span);
                     // Every punctuation character is ASCII.
@@ -377,10 +391,10 @@ impl Flat {
                     internal_error("CLOSE record without a matching OPEN");
                 };
                 let open_token = &tokens[frame.record];
-                if open_token.detail != tokens[i].detail {
+                if open_token.delimiter_code() != tokens[i].delimiter_code() {
                     internal_error("CLOSE record with another delimiter than its OPEN");
                 }
-                let delimiter = delimiter(open_token.detail);
+                let delimiter = delimiter(open_token.delimiter_code());
                 let span = rebuild.span(open_token);
                 let stream = TokenStream::from_iter(Children {
                     children: i - frame.record - 1 - inner,
@@ -553,7 +567,7 @@ impl Iterator for Children<'_, '_> {
                 && (token.text_start as usize) < bytes.len()
                 && bytes[token.text_start as usize] < 0x80
             {
-                let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
+                let spacing = token.spacing();
                 let mut punct = Punct::new(bytes[token.text_start as usize] as char, spacing);
                 punct.set_span(span);
                 f(TokenTree::Punct(punct));
@@ -561,14 +575,14 @@ impl Iterator for Children<'_, '_> {
             }
             let text = output_text(token, text);
             match token.kind {
-                FW_IDENT if token.detail == 1 => f(TokenTree::Ident(Ident::new_raw(text, span))),
+                FW_IDENT if token.is_raw() => f(TokenTree::Ident(Ident::new_raw(text, span))),
                 FW_IDENT => f(TokenTree::Ident(Ident::new(text, span))),
                 FW_PUNCT => {
                     let mut chars = text.chars();
                     let (Some(ch), None) = (chars.next(), chars.next()) else {
                         internal_error(&format!("punctuation record with text {text:?}"));
                     };
-                    let spacing = if token.detail == 1 { Spacing::Joint } else { Spacing::Alone };
+                    let spacing = token.spacing();
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span);
                     f(TokenTree::Punct(punct));

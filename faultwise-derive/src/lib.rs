@@ -13,32 +13,11 @@
 #![cfg_attr(faultwise_provide, feature(allow_internal_unstable))]
 #![cfg_attr(faultwise_provide, allow(internal_features))]
 
-use faultwise_bridge::{Engine, FwOptions, FwOutput, FwToken};
 use proc_macro::TokenStream;
-use std::ffi::{c_char, c_int};
-
-extern "C" {
-    fn faultwise_engine_v2_expand(
-        tokens: *const FwToken,
-        token_count: usize,
-        text: *const c_char,
-        text_len: usize,
-        options: FwOptions,
-        out: *mut FwOutput,
-    ) -> c_int;
-    fn faultwise_engine_v2_free(out: *mut FwOutput);
-}
-
-// SAFETY: the engine's own entry points, declared as `engine/src/abi/abi.h`
-// declares them. `provide` is what the build script's probe found
-// (`build/provide_probe.rs`): the derive writes `provide` methods exactly
-// where the compiler has the API.
-static ENGINE: Engine =
-    unsafe { Engine::new(faultwise_engine_v2_expand, faultwise_engine_v2_free, cfg!(faultwise_provide)) };
 
 #[doc = include_str!("../doc/derive_error.md")]
 #[cfg_attr(faultwise_provide, allow_internal_unstable(error_generic_member_access))]
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
-    faultwise_bridge::expand(&ENGINE, input)
+    faultwise_bridge::derive(cfg!(faultwise_provide), input)
 }

@@ -91,6 +91,23 @@ void BM_WideEnumFromEveryVariant(benchmark::State& state) {
   per_variant(state);
 }
 
+// One message naming every field of a wide struct, each once: each
+// placeholder looks its name up among the fields, the locals bound so far
+// and the explicit arguments. The time per field must stay flat.
+void BM_MessageNamingEveryField(benchmark::State& state) {
+  std::string fields, message;
+  for (int i = 0; i < state.range(0); ++i) {
+    const std::string name = "f" + std::to_string(i);
+    fields += name + ": u32, ";
+    message += "{" + name + "} ";
+  }
+  run(state, ("#[error(\"" + message + "\")] pub struct Wide { " + fields + "}").c_str());
+  state.SetComplexityN(state.range(0));
+  state.counters["per_field"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ExpandStruct);
@@ -103,3 +120,10 @@ void widths(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_WideEnumFieldsOnly)->Apply(widths);
 BENCHMARK(BM_WideEnumUnitVariantsAfterASource)->Apply(widths);
 BENCHMARK(BM_WideEnumFromEveryVariant)->Apply(widths);
+BENCHMARK(BM_MessageNamingEveryField)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Complexity();

@@ -44,7 +44,7 @@ TEST(Abi, UnionComesBackAsErrorAndImpls) {
   in.add(FW_OPEN, FW_BRACE, "", 3).add(FW_IDENT, 0, "a", 4).add(FW_PUNCT, 0, ":", 5);
   in.add(FW_IDENT, 0, "u8", 6).add(FW_CLOSE, FW_BRACE, "", 3);
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+  ASSERT_EQ(faultwise_engine_v2_derive(in.tokens.data(), in.tokens.size(), in.text.data(),
                                        in.text.size(), kProvide, &out),
             FW_STATUS_OK);
   std::string text = output_text(out);
@@ -95,7 +95,7 @@ TEST(Abi, MalformedRecordsAreAnInternalErrorNotACrash) {
   for (const Case& c : cases) {
     fw_output out;
     const char* text = c.null_text ? nullptr : c.in.text.data();
-    EXPECT_EQ(faultwise_engine_v2_expand(c.in.tokens.data(), c.in.tokens.size(), text,
+    EXPECT_EQ(faultwise_engine_v2_derive(c.in.tokens.data(), c.in.tokens.size(), text,
                                          c.in.text.size(), kProvide, &out),
               FW_STATUS_INTERNAL_ERROR)
         << c.name;
@@ -125,7 +125,7 @@ TEST(Abi, OptionsReachTheGenerators) {
                         Case{0, FW_STATUS_OK, "2:ReadBacktrace", "2:provide"},
                         Case{2, FW_STATUS_INTERNAL_ERROR, "", "2:"}}) {
     fw_output out;
-    ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+    ASSERT_EQ(faultwise_engine_v2_derive(in.tokens.data(), in.tokens.size(), in.text.data(),
                                          in.text.size(), fw_options{c.flags}, &out),
               c.status);
     std::string text = output_text(out);
@@ -156,7 +156,7 @@ TEST(Abi, DeepWhereClauseComesBackWithoutRecursion) {
   in.add(FW_CLOSE, FW_BRACKET, "", 14).add(FW_PUNCT, 0, ":", 19).add(FW_IDENT, 0, "Sized", 20);
   in.add(FW_PUNCT, 0, ";", 21);
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+  ASSERT_EQ(faultwise_engine_v2_derive(in.tokens.data(), in.tokens.size(), in.text.data(),
                                        in.text.size(), kProvide, &out),
             FW_STATUS_OK);
   // The Error and Display impls each carry the clause.
@@ -174,7 +174,7 @@ TEST(Abi, GroupWithoutDelimitersIsAccepted) {
   in.add(FW_OPEN, FW_NONE, "", 4).add(FW_IDENT, 0, "u8", 5).add(FW_CLOSE, FW_NONE, "", 4);
   in.add(FW_CLOSE, FW_PARENTHESIS, "", 3).add(FW_PUNCT, 0, ";", 6);
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v2_expand(in.tokens.data(), in.tokens.size(), in.text.data(),
+  ASSERT_EQ(faultwise_engine_v2_derive(in.tokens.data(), in.tokens.size(), in.text.data(),
                                        in.text.size(), kProvide, &out),
             FW_STATUS_OK);
   EXPECT_EQ(out.message, nullptr);
@@ -183,7 +183,7 @@ TEST(Abi, GroupWithoutDelimitersIsAccepted) {
 
 TEST(Abi, EmptyInputIsAParseError) {
   fw_output out;
-  ASSERT_EQ(faultwise_engine_v2_expand(nullptr, 0, nullptr, 0, kProvide, &out), FW_STATUS_OK);
+  ASSERT_EQ(faultwise_engine_v2_derive(nullptr, 0, nullptr, 0, kProvide, &out), FW_STATUS_OK);
   EXPECT_NE(output_text(out).find("compile_error"), std::string::npos);
   EXPECT_EQ(out.tokens[0].span_loc, 0u);  // at the call site
   faultwise_engine_v2_free(&out);

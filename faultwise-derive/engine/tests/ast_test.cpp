@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "derive/messages.h"
 #include "parsed_item.h"
 
 namespace fw {
@@ -203,37 +204,33 @@ TEST(Enum, FaultyEnumStringIsNotExpandedWhenEveryVariantHasItsOwn) {
 
 struct OrderCase {
   const char* src;  // with « » markers
-  const char* message;
+  std::string message;
 };
 
 TEST(Conversion, ReportsTheFirstErrorInOrder) {
+  using namespace messages;
+  const std::string kAtEnd = kEndOfInput;
   const OrderCase cases[] = {
-      {"«#[error(foo)] union U »{ a: u8 }", "union as errors are not supported"},
-      {"«pub union U »{ a: u8 }", "union as errors are not supported"},
-      {"«union U »{ #[source(x)] a: u8 }", "union as errors are not supported"},
+      {"«#[error(foo)] union U »{ a: u8 }", kUnion},
+      {"«pub union U »{ a: u8 }", kUnion},
+      {"«union U »{ #[source(x)] a: u8 }", kUnion},
       // The item's attributes come before its fields.
-      {"#[error(«»)] struct S { #[source(x)] a: A }",
-       "unexpected end of input, expected one of: string literal, `transparent`, `fmt`"},
+      {"#[error(«»)] struct S { #[source(x)] a: A }", kAtEnd + kErrorArgumentExpected},
       // Fields are all read before the struct's format string.
-      {"#[error(\"{0}\", x)] struct S(A, #[source «»= 1] B);", "unexpected token in attribute"},
-      {"#[error(\"{0}\", «»x)] struct S(A, #[source] B);",
-       "ambiguous reference to positional arguments by number in a tuple struct; change this to a "
-       "named argument"},
+      {"#[error(\"{0}\", x)] struct S(A, #[source «»= 1] B);", kUnexpectedInAttribute},
+      {"#[error(\"{0}\", «»x)] struct S(A, #[source] B);", ambiguous_positional("tuple struct")},
       // A repeated marker ends the fields: later fields are not read.
-      {"struct S { #[from] «#»[from] a: A, #[source(x)] b: B }", "duplicate #[from] attribute"},
+      {"struct S { #[from] «#»[from] a: A, #[source(x)] b: B }", kDuplicateFrom},
       // The enum's attributes come before its variants.
-      {"#[error(«»)] enum E { #[source(x)] A }",
-       "unexpected end of input, expected one of: string literal, `transparent`, `fmt`"},
+      {"#[error(«»)] enum E { #[source(x)] A }", kAtEnd + kErrorArgumentExpected},
       // Variant by variant: attributes, fields, then the variant's string.
       {"enum E { #[error(\"{0}\", «»x)] A(i32), #[source(x)] B }",
-       "ambiguous reference to positional arguments by number in a tuple variant; change this to a "
-       "named argument"},
-      {"enum E { #[error(\"{0}\", x)] A(#[source «»= 1] i32) }", "unexpected token in attribute"},
-      {"enum E { #[source«»(x)] #[error(\"{0}\", x)] A(i32) }", "unexpected token in attribute"},
+       ambiguous_positional("tuple variant")},
+      {"enum E { #[error(\"{0}\", x)] A(#[source «»= 1] i32) }", kUnexpectedInAttribute},
+      {"enum E { #[source«»(x)] #[error(\"{0}\", x)] A(i32) }", kUnexpectedInAttribute},
       // A taken-over string is expanded against each variant that takes it.
       {"#[error(\"{0}\", «»x)] enum E { #[error(\"a\")] A(i32), B(u8) }",
-       "ambiguous reference to positional arguments by number in a tuple variant; change this to a "
-       "named argument"},
+       ambiguous_positional("tuple variant")},
   };
   for (const OrderCase& oc : cases) {
     Marked m(oc.src);

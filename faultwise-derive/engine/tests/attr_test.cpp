@@ -6,6 +6,8 @@
 #include <string>
 
 #include "builder/quote.h"
+#include "derive/impl_builder.h"
+#include "derive/messages.h"
 #include "parsed_item.h"
 
 namespace fw {
@@ -21,7 +23,7 @@ struct Read {
   std::optional<Result<Attrs>> attrs;
 
   explicit Read(const std::string& list) : p(list + " struct S;") {
-    if (p.ok()) attrs.emplace(get(*p.buf, p.item->attrs));
+    if (p.ok()) attrs.emplace(Attrs::get(*p.buf, p.item->attrs));
   }
   bool ok() const { return attrs && attrs->ok(); }
   const Attrs& value() const { return attrs->value(); }
@@ -134,62 +136,58 @@ TEST(ParseTokenExpr, DeepNestingIsRefused) {
   Read deep(nested(5000));
   ASSERT_TRUE(deep.p.ok()) << deep.p.failure;
   ASSERT_FALSE(deep.ok());
-  EXPECT_EQ(deep.attrs->error().text(), "nesting too deep");
+  EXPECT_EQ(deep.attrs->error().text(), messages::kNestingTooDeep);
 }
 
 struct ErrorCase {
   const char* list;  // attributes before `struct S;`, with « » markers
-  const char* message;
+  std::string message;
 };
 
 TEST(Get, ErrorsAndTheirLocations) {
+  using namespace messages;
+  const std::string kAtEnd = kEndOfInput;
   const ErrorCase cases[] = {
-      {"#[«»error]", "expected attribute arguments in parentheses: #[error(...)]"},
-      {"#[error «»= \"x\"]", "expected parentheses: #[error(...)]"},
-      {"#[error(«»)]",
-       "unexpected end of input, expected one of: string literal, `transparent`, `fmt`"},
-      {"#[error[«»]]",
-       "unexpected end of input, expected one of: string literal, `transparent`, `fmt`"},
-      {"#[error{«»}]",
-       "unexpected end of input, expected one of: string literal, `transparent`, `fmt`"},
-      {"#[error(«»other)]", "expected one of: string literal, `transparent`, `fmt`"},
-      {"#[error(«»r#transparent)]", "expected one of: string literal, `transparent`, `fmt`"},
-      {"#[error(«»r#fmt = f)]", "expected one of: string literal, `transparent`, `fmt`"},
-      {"#[error(«»b\"x\")]", "expected one of: string literal, `transparent`, `fmt`"},
-      {"#[error(«»1)]", "expected one of: string literal, `transparent`, `fmt`"},
-      {"#[error(transparent«», \"x\")]", "unexpected token"},
-      {"#[error(fmt = path «»extra)]", "unexpected token"},
-      {"#[error(fmt«»)]", "expected `=`"},
-      {"#[error(fmt «»path)]", "expected `=`"},
-      {"#[error(\"a\")] «#»[error(\"b\")]", "only one #[error(...)] attribute is allowed"},
-      {"#[error(transparent)] «#»[error(transparent)]",
-       "duplicate #[error(transparent)] attribute"},
-      {"#[error(fmt = a)] «#»[error(fmt = b)]", "duplicate #[error(fmt = ...)] attribute"},
-      {"#[source«»(x)]", "unexpected token in attribute"},
-      {"#[source«»[]]", "unexpected token in attribute"},
-      {"#[source «»= x]", "unexpected token in attribute"},
-      {"#[backtrace«»(x)]", "unexpected token in attribute"},
-      {"#[backtrace «»= x]", "unexpected token in attribute"},
-      {"#[source] «#»[source]", "duplicate #[source] attribute"},
-      {"#[backtrace] «#»[backtrace]", "duplicate #[backtrace] attribute"},
-      {"#[from] «#»[from]", "duplicate #[from] attribute"},
-      {"#[error(\"{}\", .«»0u8)]", "expected unsuffixed integer"},
-      {"#[error(\"{}\", f(.«»0u8))]", "expected unsuffixed integer"},
-      {"#[error(\"{}\", .«»4294967296)]", "number too large to fit in target type"},
-      {"#[error(\"{}\", .«»99999999999999999999999)]", "number too large to fit in target type"},
+      {"#[«»error]", kErrorWithoutArguments},
+      {"#[error «»= \"x\"]", kErrorWithValue},
+      {"#[error(«»)]", kAtEnd + kErrorArgumentExpected},
+      {"#[error[«»]]", kAtEnd + kErrorArgumentExpected},
+      {"#[error{«»}]", kAtEnd + kErrorArgumentExpected},
+      {"#[error(«»other)]", kErrorArgumentExpected},
+      {"#[error(«»r#transparent)]", kErrorArgumentExpected},
+      {"#[error(«»r#fmt = f)]", kErrorArgumentExpected},
+      {"#[error(«»b\"x\")]", kErrorArgumentExpected},
+      {"#[error(«»1)]", kErrorArgumentExpected},
+      {"#[error(transparent«», \"x\")]", kUnexpectedToken},
+      {"#[error(fmt = path «»extra)]", kUnexpectedToken},
+      {"#[error(fmt«»)]", expected_punct('=')},
+      {"#[error(fmt «»path)]", expected_punct('=')},
+      {"#[error(\"a\")] «#»[error(\"b\")]", kDuplicateDisplay},
+      {"#[error(transparent)] «#»[error(transparent)]", kDuplicateTransparent},
+      {"#[error(fmt = a)] «#»[error(fmt = b)]", kDuplicateFmt},
+      {"#[source«»(x)]", kUnexpectedInAttribute},
+      {"#[source«»[]]", kUnexpectedInAttribute},
+      {"#[source «»= x]", kUnexpectedInAttribute},
+      {"#[backtrace«»(x)]", kUnexpectedInAttribute},
+      {"#[backtrace «»= x]", kUnexpectedInAttribute},
+      {"#[source] «#»[source]", kDuplicateSource},
+      {"#[backtrace] «#»[backtrace]", kDuplicateBacktrace},
+      {"#[from] «#»[from]", kDuplicateFrom},
+      {"#[error(\"{}\", .«»0u8)]", kExpectedUnsuffixedInteger},
+      {"#[error(\"{}\", f(.«»0u8))]", kExpectedUnsuffixedInteger},
+      {"#[error(\"{}\", .«»4294967296)]", kNumberTooLarge},
+      {"#[error(\"{}\", .«»99999999999999999999999)]", kNumberTooLarge},
       // The repeat is found once its keyword or path is read, before any
       // leftover token; a fault in reading them is reported first.
-      {"#[error(transparent)] «#»[error(transparent extra)]",
-       "duplicate #[error(transparent)] attribute"},
-      {"#[error(fmt = a)] «#»[error(fmt = b extra)]", "duplicate #[error(fmt = ...)] attribute"},
-      {"#[error(fmt = a)] #[error(fmt = «»1)]", "expected identifier"},
-      {"#[error(\"a\")] #[error(«»)]",
-       "unexpected end of input, expected one of: string literal, `transparent`, `fmt`"},
-      {"#[error(fmt = a)] #[error(fmt«»)]", "expected `=`"},
-      {"#[error(\"a\")] #[error(\"{}\", .«»0u8)]", "expected unsuffixed integer"},
+      {"#[error(transparent)] «#»[error(transparent extra)]", kDuplicateTransparent},
+      {"#[error(fmt = a)] «#»[error(fmt = b extra)]", kDuplicateFmt},
+      {"#[error(fmt = a)] #[error(fmt = «»1)]", kExpectedIdentifier},
+      {"#[error(\"a\")] #[error(«»)]", kAtEnd + kErrorArgumentExpected},
+      {"#[error(fmt = a)] #[error(fmt«»)]", expected_punct('=')},
+      {"#[error(\"a\")] #[error(\"{}\", .«»0u8)]", kExpectedUnsuffixedInteger},
       // The first error ends the list.
-      {"#[source«»(x)] #[error()]", "unexpected token in attribute"},
-      {"#[from] #[from(skip)] «#»[from]", "duplicate #[from] attribute"},
+      {"#[source«»(x)] #[error()]", kUnexpectedInAttribute},
+      {"#[from] #[from(skip)] «#»[from]", kDuplicateFrom},
   };
   for (const ErrorCase& c : cases) {
     Marked m(c.list);
@@ -342,7 +340,8 @@ TEST(DisplayRender, Forms) {
       {self_plain, R"(# [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) } )"
                    R"(:: core :: write ! ( __formatter , "{self}" ))"},
   };
-  for (const Case& c : cases) EXPECT_EQ(to_text(c.d.to_tokens()), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(to_text(c.d.to_tokens(call_site_word(kFormatter))), c.expected);
 }
 
 TEST(DisplayRender, Spans) {
@@ -353,7 +352,7 @@ TEST(DisplayRender, Spans) {
   d.warn_recursion = true;
   d.bindings.push_back(
       {Ident{"__display_x", false, Span::of(50)}, {Token::ident("x", Span::of(70))}});
-  TokenStream out = d.to_tokens();
+  TokenStream out = d.to_tokens(call_site_word(kFormatter));
   ASSERT_GE(out.size(), 6u);
 
   // The recursion item: `# [..] fn _fmt ( ) { .. }`, six trees, every token

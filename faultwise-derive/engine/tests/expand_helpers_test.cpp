@@ -99,7 +99,7 @@ TEST(ExpandHelpers, FromInitializer) {
   StructFields tuple("struct S(#[from] Option<E>, Backtrace);");
   ASSERT_EQ(tuple.fields().size(), 2u);
   const Ident source{"source", false, Span::of(7)};
-  TokenStream init = from_initializer(tuple.fields()[0], &tuple.fields()[1], source);
+  TokenStream init = from_initializer(tuple.fields()[0], &tuple.fields()[1], nullptr, source);
   EXPECT_EQ(to_text(init),
             "{ 0 : :: core :: option :: Option :: Some ( source ) , 1 : :: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , }");
   ASSERT_EQ(init.skip(0), init.size());  // one group
@@ -108,7 +108,15 @@ TEST(ExpandHelpers, FromInitializer) {
 
   StructFields named("struct S { #[from] cause: E }");
   ASSERT_EQ(named.fields().size(), 1u);
-  EXPECT_EQ(to_text(from_initializer(named.fields()[0], nullptr, source)), "{ cause : source , }");
+  EXPECT_EQ(to_text(from_initializer(named.fields()[0], nullptr, nullptr, source)),
+            "{ cause : source , }");
+
+  // The location after the backtrace, whatever the order of the fields.
+  StructFields located("struct S(&'static Location<'static>, #[from] E, Backtrace);");
+  ASSERT_EQ(located.fields().size(), 3u);
+  EXPECT_EQ(to_text(from_initializer(located.fields()[1], &located.fields()[2],
+                                     &located.fields()[0], source)),
+            "{ 1 : source , 2 : :: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , 0 : :: core :: panic :: Location :: caller ( ) , }");
 }
 
 TEST(ExpandHelpers, UseAsDisplay) {

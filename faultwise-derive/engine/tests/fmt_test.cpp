@@ -196,6 +196,19 @@ TEST(ExpandShorthand, ExplicitNamedArguments) {
   });
 }
 
+// A local never takes the name of a field, whose binding it would hide
+// from the explicit arguments.
+TEST(ExpandShorthand, LocalsAvoidFieldNames) {
+  check_table({
+      {"{x} {}", "x __display_x", ", __display_x", "{___display_x} {}",
+       "___display_x = x . as_display ( )", "0:Display", "formatting as_display"},
+      {"{x:?} {v:w$}", "x __field_x v w __count_w", "", "{___field_x:?} {__field_v:___count_w$}",
+       "___field_x = x ; __field_v = v ; ___count_w = * w", "0:Debug 2:Display", "formatting"},
+      {"{p:p}", "p __pointer_p ___pointer_p", ", ____pointer_p = 1", "{_____pointer_p:p}",
+       "_____pointer_p = :: faultwise :: __private :: Var ( p )", "0:Pointer", "formatting"},
+  });
+}
+
 TEST(ExpandShorthand, LeftAsWritten) {
   check_table({
       {"plain", "a", "", "plain"},
@@ -240,6 +253,14 @@ TEST(ExpandShorthand, CountsNamingFields) {
        "formatting"},
       {"{0:\xc3\xa9^5.1$}", "#2", "", "{__field0:\xc3\xa9^5.__count1$}",
        "__field0 = _0 ; __count1 = * _1", "0:Display", "formatting"},
+      // A brace is a fill like any other character before an alignment.
+      {"{v:}>8x} {v:{<8?}", "v", "", "{__field_v:}>8x} {__field_v:{<8?}", "__field_v = v",
+       "0:Debug 0:LowerHex", "formatting"},
+      {"{v:}>w$} {v:{^w$.p$} {:}<w$}", "v w p", ", 1",
+       "{__field_v:}>__count_w$} {__field_v:{^__count_w$.__count_p$} {:}<__count_w$}",
+       "__field_v = v ; __count_w = * w ; __count_p = * p", "0:Display", "formatting"},
+      // `}` not before an alignment closes the placeholder.
+      {"{v:}x}", "v", "", "{__field_v:}x}", "__field_v = v", "0:Display", "formatting"},
       {"{x:>w$.p$}", "x w p", "", "{__field_x:>__count_w$.__count_p$}",
        "__field_x = x ; __count_w = * w ; __count_p = * p", "0:Display", "formatting"},
       // An explicit argument, a missing field and `*` stay as written.
@@ -253,6 +274,16 @@ TEST(ExpandShorthand, CountsNamingFields) {
       {"{w:>w$}", "w", ", w = 3", "{w:>w$}", "", "", "formatting"},
       // A count after a placeholder that is no field is still rewritten.
       {"{y:>w$}", "w", "", "{y:>__count_w$}", "__count_w = * w", "", "formatting"},
+      // So are the counts of an unnamed placeholder.
+      {"{:w$} {:.p$}", "w p", ", 1, 2", "{:__count_w$} {:.__count_p$}",
+       "__count_w = * w ; __count_p = * p", "", "formatting"},
+      {"{:>w$.p$}", "w p", ", 1", "{:>__count_w$.__count_p$}", "__count_w = * w ; __count_p = * p",
+       "", "formatting"},
+      {"{:1$}", "#2", "", "{:__count1$}", "__count1 = * _1", "", "formatting"},
+      {"{:1$}", "#2", ", 1.5",
+       "error: ambiguous reference to positional arguments by number in a "
+       "tuple struct; change this to a named argument @ 1:3-1:3"},
+      {"{:w$} {:1$} {:.*}", "v", ", 1, w = 2, 3", "{:w$} {:1$} {:.*}", "", "", "formatting"},
   });
 }
 

@@ -26,9 +26,9 @@ TEST(ImplBuilder, HeaderKeepsTheItemsGenericsAndSpans) {
   const ImplTarget target(p.item->ident, p.item->generics);
   const Span at = Span::of(9);
   TokenStream block = impl_block(at, {call_site_word("Tr")}, target, target.split.where_clause,
-                                 quote(kCallSite, "BODY"));
+                                 quote(kCallSite, "body"));
   EXPECT_EQ(to_text(block),
-            "# [ automatically_derived ] impl < 'a , T : Clone > Tr for S < 'a , T > where T : Copy { BODY }");
+            "# [ automatically_derived ] impl < 'a , T : Clone > Tr for S < 'a , T > where T : Copy { body }");
   // The template's words at `at`, the item's name at the user's name.
   for (const Token& t : block) {
     if (t.is_ident("impl") || t.is_ident("for") || t.kind == Token::Kind::Open ||
@@ -40,7 +40,7 @@ TEST(ImplBuilder, HeaderKeepsTheItemsGenericsAndSpans) {
     }
   }
 
-  EXPECT_EQ(to_text(display_trait_impl(target, {}, fmt_method({}))),
+  EXPECT_EQ(to_text(display_trait_impl(target, {}, fmt_method(call_site_word(kFormatter), {}))),
             "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl < 'a , T : Clone > "
             ":: core :: fmt :: Display for S < 'a , T > "
             "{ fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { } }");

@@ -12,9 +12,9 @@
 
 #include "derive/ast.h"
 #include "parsed_item.h"
-#include "syntax/ast.h"
 #include "syntax/parse.h"
 #include "syntax/result.h"
+#include "syntax/tree.h"
 #include "tokens/buffer.h"
 #include "tokens/lexer.h"
 

@@ -14,15 +14,20 @@
 #include <vector>
 
 #include "parsed_item.h"
-#include "syntax/ast.h"
 #include "syntax/literal.h"
+#include "syntax/messages.h"
+#include "syntax/tree.h"
 #include "tokens/lexer.h"
 
 namespace fw {
 namespace {
 
+using namespace messages;
 using testing::Lexed;
 using testing::Marked;
+
+// A report made at the end of a group or of the input.
+std::string at_end(std::string_view message) { return kEndOfInput + std::string(message); }
 
 // ---------------------------------------------------------------------------
 // Derive inputs: every node range prints back the tokens it was read from.
@@ -307,62 +312,62 @@ TEST(ParseDeriveInput, MacroFragmentsReadAsWhatTheyHold) {
 TEST(ParseDeriveInput, RejectsWithLocatedErrors) {
   struct Case {
     const char* source;  // « marks the reported token; none: the call site
-    const char* message;
+    std::string message;
   } cases[] = {
-      {"«fn f() {}", "expected one of: `struct`, `enum`, `union`"},
-      {"", "unexpected end of input, expected one of: `struct`, `enum`, `union`"},
-      {"struct", "unexpected end of input, expected identifier"},
-      {"struct «Self;", "expected identifier, found keyword `Self`"},
-      {"struct S", "unexpected end of input, expected one of: `where`, `{`, `(`, `;`"},
-      {"struct S «= 1;", "expected one of: `where`, `{`, `(`, `;`"},
-      {"struct S<T> where T: Clone", "unexpected end of input, expected `{` or `;`"},
-      {"struct S(u8)", "expected `;`"},
-      {"struct S(u8) «{}", "expected `;`"},
-      {"struct S {} «x", "unexpected token"},
-      {"struct S; «;", "unexpected token"},
-      {"enum E «;", "expected `{`"},
-      {"union U «;", "expected `{`"},
-      {"struct S { a «u8 }", "expected `:`"},
-      {"struct S { a: u8 «b: u8 }", "expected `,`"},
-      {"struct S { «type: u8 }", "expected identifier, found keyword `type`"},
+      {"«fn f() {}", kExpectedItem},
+      {"", at_end(kExpectedItem)},
+      {"struct", at_end(kExpectedIdentifier)},
+      {"struct «Self;", keyword_not_identifier("Self")},
+      {"struct S", at_end(kExpectedItemBody)},
+      {"struct S «= 1;", kExpectedItemBody},
+      {"struct S<T> where T: Clone", at_end(kExpectedBraceOrSemicolon)},
+      {"struct S(u8)", expected_punct(';')},
+      {"struct S(u8) «{}", expected_punct(';')},
+      {"struct S {} «x", kUnexpectedToken},
+      {"struct S; «;", kUnexpectedToken},
+      {"enum E «;", expected_punct('{')},
+      {"union U «;", expected_punct('{')},
+      {"struct S { a «u8 }", expected_punct(':')},
+      {"struct S { a: u8 «b: u8 }", expected_punct(',')},
+      {"struct S { «type: u8 }", keyword_not_identifier("type")},
       // Keywords of later editions are names in a 2015-edition crate; the
       // compiler has already refused them anywhere else.
-      {"struct S { async: u8, await: u8, dyn: u8, try: u8 } «x", "unexpected token"},
-      {"struct S { «0: u8 }", "expected identifier"},
-      {"struct S { a: «}", "unexpected end of input, expected type"},
-      {"struct S { a: Vec<u8 «}", "expected `,` or `>`"},
-      {"struct S { a: Vec<u8 «u16> }", "expected `,` or `>`"},
-      {"struct S { a: &dyn A «+ B }", "expected `,`"},
-      {"struct S { a: dyn «}", "unexpected end of input, expected trait bound"},
-      {"struct S { a: *«u8 }", "expected `mut` or `const`"},
-      {"struct S { a: [u8; «] }", "unexpected end of input, expected expression"},
-      {"struct S { a: [u8 «u16] }", "expected `;` or `]`"},
-      {"struct S { a: (u8 «u16) }", "expected `,`"},
-      {"struct S { a: <T as X> «}", "expected `::`"},
-      {"struct S { a: <T «X>::Y }", "expected `>`"},
-      {"struct S { a: «'a }", "expected type"},
-      {"struct S { a: «\"x\" }", "expected type"},
-      {"struct S { a: unsafe «u8 }", "expected `fn`"},
-      {"struct S { a: fn(u8 «u8) }", "expected `,`"},
-      {"struct S { a: fn(..., «u8) }", "unexpected token"},
-      {"struct S<T «U>;", "expected `,` or `>`"},
-      {"struct S<«1>;", "expected one of: lifetime, identifier, `const`"},
-      {"struct S<const N «u8>;", "expected `:`"},
-      {"struct S<const N: u8 = «+>;", "expected a literal, an identifier or a block"},
-      {"struct S<«type>;", "expected identifier, found keyword `type`"},
-      {"struct S<T> where T «Clone {}", "expected `:`"},
-      {"struct S<T> where 'a«;", "expected `:`"},
-      {"struct S<T> where T: for<«T> Fn() {}", "expected lifetime"},
-      {"enum E { A = «}", "unexpected end of input, expected expression"},
-      {"enum E { A «B }", "expected `,`"},
-      {"enum E { «match }", "expected identifier, found keyword `match`"},
-      {"#[a «b] struct S;", "unexpected token"},
-      {"#[«= x] struct S;", "expected identifier"},
-      {"#[a = «] struct S;", "unexpected end of input, expected expression"},
-      {"#[a::«] struct S;", "unexpected end of input, expected identifier"},
-      {"#[a(x) «(y)] struct S;", "unexpected token"},
-      {"pub(in «) struct S;", "unexpected end of input, expected identifier"},
-      {"pub(in a «b) struct S;", "unexpected token"},
+      {"struct S { async: u8, await: u8, dyn: u8, try: u8 } «x", kUnexpectedToken},
+      {"struct S { «0: u8 }", kExpectedIdentifier},
+      {"struct S { a: «}", at_end(kExpectedType)},
+      {"struct S { a: Vec<u8 «}", kExpectedCommaOrGreater},
+      {"struct S { a: Vec<u8 «u16> }", kExpectedCommaOrGreater},
+      {"struct S { a: &dyn A «+ B }", expected_punct(',')},
+      {"struct S { a: dyn «}", at_end(kExpectedTraitBound)},
+      {"struct S { a: *«u8 }", kExpectedMutOrConst},
+      {"struct S { a: [u8; «] }", at_end(kExpectedExpression)},
+      {"struct S { a: [u8 «u16] }", kExpectedSemicolonOrBracket},
+      {"struct S { a: (u8 «u16) }", expected_punct(',')},
+      {"struct S { a: <T as X> «}", kExpectedPathSep},
+      {"struct S { a: <T «X>::Y }", expected_punct('>')},
+      {"struct S { a: «'a }", kExpectedType},
+      {"struct S { a: «\"x\" }", kExpectedType},
+      {"struct S { a: unsafe «u8 }", kExpectedFn},
+      {"struct S { a: fn(u8 «u8) }", expected_punct(',')},
+      {"struct S { a: fn(..., «u8) }", kUnexpectedToken},
+      {"struct S<T «U>;", kExpectedCommaOrGreater},
+      {"struct S<«1>;", kExpectedGenericParam},
+      {"struct S<const N «u8>;", expected_punct(':')},
+      {"struct S<const N: u8 = «+>;", kExpectedConstArgument},
+      {"struct S<«type>;", keyword_not_identifier("type")},
+      {"struct S<T> where T «Clone {}", expected_punct(':')},
+      {"struct S<T> where 'a«;", expected_punct(':')},
+      {"struct S<T> where T: for<«T> Fn() {}", kExpectedLifetime},
+      {"enum E { A = «}", at_end(kExpectedExpression)},
+      {"enum E { A «B }", expected_punct(',')},
+      {"enum E { «match }", keyword_not_identifier("match")},
+      {"#[a «b] struct S;", kUnexpectedToken},
+      {"#[«= x] struct S;", kExpectedIdentifier},
+      {"#[a = «] struct S;", at_end(kExpectedExpression)},
+      {"#[a::«] struct S;", at_end(kExpectedIdentifier)},
+      {"#[a(x) «(y)] struct S;", kUnexpectedToken},
+      {"pub(in «) struct S;", at_end(kExpectedIdentifier)},
+      {"pub(in a «b) struct S;", kUnexpectedToken},
   };
   for (const Case& c : cases) {
     Marked m(c.source);
@@ -651,7 +656,7 @@ TEST(ParseDeriveInput, RefusesDeepNestingWithinASmallStack) {
       Result<DeriveInput> r = parse_derive_input(*lx.buf);
       message = r.ok() ? "(accepted)" : r.error().text();
     });
-    EXPECT_EQ(message, "nesting too deep");
+    EXPECT_EQ(message, kNestingTooDeep);
   }
 }
 
@@ -724,13 +729,13 @@ TEST(ParseExprPath, ReadsExpressionStylePaths) {
 TEST(ParseExprPath, Errors) {
   struct Case {
     const char* source;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {"«>", "expected identifier"},
-      {"«if x", "expected identifier"},
-      {"a::", "unexpected end of input, expected identifier"},
-      {"<T as X>«.y", "expected `::`"},
-      {"f::<u8 «x>", "expected `,` or `>`"},
+      {"«>", kExpectedIdentifier},
+      {"«if x", kExpectedIdentifier},
+      {"a::", at_end(kExpectedIdentifier)},
+      {"<T as X>«.y", kExpectedPathSep},
+      {"f::<u8 «x>", kExpectedCommaOrGreater},
   };
   for (const Case& c : cases) {
     Marked m(c.source);
@@ -767,7 +772,7 @@ TEST(ParseOptTurbofish, ReadsOnlyAfterColons) {
   ParseStream pb = bad.stream();
   Result<PathArguments> rb = parse_opt_turbofish(pb);
   ASSERT_FALSE(rb.ok());
-  EXPECT_EQ(rb.error().text(), "expected `<`");
+  EXPECT_EQ(rb.error().text(), expected_punct('<'));
   EXPECT_EQ(bad.at(rb.error().messages[0].start), "1:3");
 }
 
@@ -804,17 +809,17 @@ TEST(ParseIdent, AnyAndLifetime) {
     ParseStream ps = lx.stream();
     Result<Ident> r = parse_ident_any(ps);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().text(), "expected ident");
+    EXPECT_EQ(r.error().text(), kExpectedIdent);
     Result<Lifetime> lt = parse_lifetime(ps);
     ASSERT_TRUE(lt.ok());
     EXPECT_EQ(lt.value().ident.text, "a");
     EXPECT_EQ(lt.value().range.text(), "'a");
     EXPECT_TRUE(ps.eof());
-    EXPECT_EQ(parse_ident_any(ps).error().text(), "unexpected end of input, expected ident");
+    EXPECT_EQ(parse_ident_any(ps).error().text(), at_end(kExpectedIdent));
   }
   Lexed lx("a");
   ParseStream ps = lx.stream();
-  EXPECT_EQ(parse_lifetime(ps).error().text(), "expected lifetime");
+  EXPECT_EQ(parse_lifetime(ps).error().text(), kExpectedLifetime);
 }
 
 TEST(ReservedWords, ExactlyTheFiftyTwo) {
@@ -845,6 +850,9 @@ TEST(Literal, Classify) {
   } cases[] = {
       {"\"x\"", LiteralKind::Str, ""},
       {"\"x\"sfx", LiteralKind::Str, "sfx"},
+      // A suffix is an identifier: non-ASCII letters in, non-ASCII white space out.
+      {"\"x\"s\xC3\xA9", LiteralKind::Str, "s\xC3\xA9"},
+      {"\"x\"s\xE2\x80\xA8", LiteralKind::Invalid, ""},
       {"\"a\\\"b\"", LiteralKind::Str, ""},
       {"r\"x\"", LiteralKind::Str, ""},
       {"r##\"a\"#b\"##", LiteralKind::Str, ""},

@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/ast.h"
 #include "syntax/cursor.h"
 #include "syntax/parse.h"
 #include "syntax/result.h"
+#include "syntax/tree.h"
 #include "tokens/buffer.h"
 #include "tokens/lexer.h"
 

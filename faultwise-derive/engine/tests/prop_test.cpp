@@ -158,6 +158,129 @@ TEST(FieldRoles, SourceSpan) {
   EXPECT_EQ(source_span(tuple.as_struct().fields[0]), Span::call_site());
 }
 
+// The plan's `provide` decisions, for a struct and for a variant of the same
+// fields: "-" no provide, else what is asked ("source", "own", or both).
+struct ProvideCase {
+  const char* fields;
+  const char* as_struct;
+  const char* as_variant;
+};
+
+std::string provide_text(const RolePlan& plan) {
+  if (plan.backtrace == nullptr) return "-";
+  std::string out;
+  if (plan.provide_source) out += "source";
+  if (plan.provide_own_backtrace) out += out.empty() ? "own" : "+own";
+  return out;
+}
+
+TEST(RolePlan, ProvideDecisionsForStructsAndVariants) {
+  const ProvideCase cases[] = {
+      {"{ source: A }", "-", "-"},
+      {"{ backtrace: Backtrace }", "own", "own"},
+      {"{ source: A, backtrace: Backtrace }", "source+own", "source+own"},
+      // A marked backtrace beside a source: only structs forward.
+      {"{ source: A, #[backtrace] b: Backtrace }", "source+own", "own"},
+      // One field in both roles is asked once, as the source, when marked.
+      {"{ #[source] #[backtrace] a: A }", "source", "source"},
+      // Found by its type and the source too: a variant also offers it.
+      {"(#[from] Backtrace)", "source", "source+own"},
+  };
+  for (const ProvideCase& c : cases) {
+    SCOPED_TRACE(c.fields);
+    const std::string tail = c.fields[0] == '(' ? ";" : "";
+    Model st(std::string("struct S ") + c.fields + tail);
+    Model en(std::string("enum E { V ") + c.fields + " }");
+    ASSERT_TRUE(st.ok()) << st.failure;
+    ASSERT_TRUE(en.ok()) << en.failure;
+    EXPECT_EQ(provide_text(RolePlan::of(st.as_struct())), c.as_struct);
+    EXPECT_EQ(provide_text(RolePlan::of(en.as_enum().variants[0])), c.as_variant);
+  }
+}
+
+TEST(RolePlan, RolesAreThoseOfTheQueries) {
+  Model m("struct S(#[from] A, Backtrace, &'static Location<'static>);");
+  ASSERT_TRUE(m.ok()) << m.failure;
+  const Vec<Field>& f = m.as_struct().fields;
+  const RolePlan plan = RolePlan::of(m.as_struct());
+  EXPECT_EQ(plan.from, from_field(f));
+  EXPECT_EQ(plan.source, source_field(f));
+  EXPECT_EQ(plan.backtrace, backtrace_field(f));
+  EXPECT_EQ(plan.captured_backtrace, &f[1]);
+  EXPECT_EQ(plan.location, &f[2]);
+  EXPECT_EQ(plan.transparent, nullptr);  // not asked for
+
+  Model plain("struct S(#[from] Backtrace);");
+  ASSERT_TRUE(plain.ok()) << plain.failure;
+  const RolePlan none = RolePlan::of(plain.as_struct());
+  EXPECT_EQ(none.captured_backtrace, nullptr);
+  EXPECT_EQ(none.location, nullptr);
+}
+
+TEST(RolePlan, TransparentForwardsToTheFieldBesideALocation) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(A)", "0"},
+      {"(&'static Location<'static>)", "0"},
+      {"(A, &'static Location<'static>)", "0"},
+      {"(&'static Location<'static>, #[from] A)", "1"},
+      {"(A, B)", "-"},
+      {"(A, &'static Location<'static>, B)", "-"},
+      {"(&'static Location<'static>, &'static Location<'static>)", "-"},
+      // A marker gives the field another role: it is no location field.
+      {"(#[source] &'static Location<'static>, A)", "-"},
+      {"(A, &'a Location<'a>)", "-"},
+      {"()", "-"},
+  };
+  for (const auto& [fields, expected] : cases) {
+    SCOPED_TRACE(fields);
+    Model m(std::string("#[error(transparent)] struct S") + fields + ";");
+    ASSERT_TRUE(m.ok()) << m.failure;
+    const Struct& s = m.as_struct();
+    EXPECT_EQ(position(s.fields, RolePlan::of(s).transparent), expected);
+  }
+}
+
+TEST(FieldRoles, TypeIsLocation) {
+  // The type as written: a location, almost one, or neither.
+  struct LocationCase {
+    const char* ty;
+    bool is_location;
+    bool resembles;
+  };
+  const LocationCase cases[] = {
+      {"&'static Location<'static>", true, true},
+      {"&'static core::panic::Location<'static>", true, true},
+      {"&'static ::std::panic::Location<'static>", true, true},
+      {"⟦ &'static ⟦ Location<'static> ⟧ ⟧", true, true},
+      // Almost: another lifetime, by value, a mutable reference.
+      {"&'a Location<'a>", false, true},
+      {"&'static Location<'a>", false, true},
+      {"&Location<'static>", false, true},
+      {"&'static mut Location<'static>", false, true},
+      {"Location<'static>", false, true},
+      {"Location<'_>", false, true},
+      // Neither: a user's own `Location`, or something else around it.
+      {"Location", false, false},
+      {"&'static Location", false, false},
+      {"&'static Location<T>", false, false},
+      {"&'static Location<'static, 'static>", false, false},
+      {"&'static r#Location<'static>", false, false},
+      {"&'static Location<'static>::Inner", false, false},
+      {"Option<&'static Location<'static>>", false, false},
+      {"&'static (Location<'static>)", false, false},
+      {"&&'static Location<'static>", false, false},  // one reference is looked through
+  };
+  for (const LocationCase& c : cases) {
+    SCOPED_TRACE(c.ty);
+    Model m(std::string("struct S<'a> { f: ") + c.ty + " }");
+    ASSERT_TRUE(m.ok()) << m.failure;
+    const Field& f = m.as_struct().fields[0];
+    EXPECT_EQ(type_is_location(*f.ty), c.is_location);
+    EXPECT_EQ(is_location(f), c.is_location);
+    EXPECT_EQ(type_resembles_location(*f.ty), c.resembles);
+  }
+}
+
 struct EnumCase {
   const char* src;
   bool has_source;

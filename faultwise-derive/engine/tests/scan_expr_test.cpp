@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "derive/messages.h"
 #include "syntax/cursor.h"
 #include "tokens/lexer.h"
 
@@ -26,9 +27,18 @@ std::string scan(std::string_view src) {
   return to_text(buf.stream(input.pos(), buf.end()));
 }
 
+// What `scan` gives for an expression the scanner refuses at `where`.
+std::string unsupported_at(const char* where) {
+  return std::string("error ") + where + ": " + messages::kUnsupportedExpression;
+}
+std::string unsupported_at_end() {
+  return std::string("error call-site: ") + messages::kEndOfInput +
+         messages::kUnsupportedExpression;
+}
+
 struct Case {
   const char* expr;
-  const char* rest;  // what the scan leaves, or the error
+  std::string rest;  // what the scan leaves, or the error
 };
 
 void check_table(const std::vector<Case>& cases) {
@@ -78,9 +88,9 @@ TEST(ScanExpr, OperatorsAndPostfix) {
       {"x?, z", ", z"},
       {"x?.y()?, z", ", z"},
       // `.` alone twice is not `..`: the second dot is not a member name.
-      {"a . . b", "error 1:5: unsupported expression"},
-      {"x.match()", "error 1:3: unsupported expression"},
-      {"a b", "error 1:3: unsupported expression"},
+      {"a . . b", unsupported_at("1:5")},
+      {"x.match()", unsupported_at("1:3")},
+      {"a b", unsupported_at("1:3")},
   });
 }
 
@@ -113,10 +123,10 @@ TEST(ScanExpr, BlocksAfterConditions) {
       {"Point { x: 1, y: 2 }, z", ", z"},
       // In a condition the first brace group is the block.
       {"if p == Point { x: 1 } { 2 }, z", ", z"},
-      {"if a", "error call-site: unexpected end of input, unsupported expression"},
-      {"if a, b", "error 1:5: unsupported expression"},
-      {"match x, y", "error 1:8: unsupported expression"},
-      {"if a { } else b", "error 1:15: unsupported expression"},
+      {"if a", unsupported_at_end()},
+      {"if a, b", unsupported_at("1:5")},
+      {"match x, y", unsupported_at("1:8")},
+      {"if a { } else b", unsupported_at("1:15")},
   });
 }
 
@@ -126,7 +136,7 @@ TEST(ScanExpr, ClosuresAndKeywords) {
       {"|| 1, z", ", z"},
       {"move |x| x + 1, z", ", z"},
       {"|x| -> u8 { x }, z", ", z"},
-      {"|x| -> u8 x", "error 1:11: unsupported expression"},
+      {"|x| -> u8 x", unsupported_at("1:11")},
       {"async move { 1 }, z", ", z"},
       {"async |x| x, z", ", z"},
       {"static || 1, z", ", z"},
@@ -155,8 +165,9 @@ TEST(ScanExpr, RequiredTestsReportTheParserError) {
   // INIT ends in PathExpr, so a token nothing else accepts reaches the
   // path parser, whose error ends the scan.
   EXPECT_EQ(scan(">").rfind("error 1:1: ", 0), 0u) << scan(">");
-  EXPECT_NE(scan(">"), "error 1:1: unsupported expression");
-  EXPECT_EQ(scan("").rfind("error call-site: unexpected end of input", 0), 0u) << scan("");
+  EXPECT_NE(scan(">"), unsupported_at("1:1"));
+  EXPECT_EQ(scan("").rfind(std::string("error call-site: ") + messages::kEndOfInput, 0), 0u)
+      << scan("");
   EXPECT_EQ(scan("x as , z").rfind("error 1:6: ", 0), 0u) << scan("x as , z");
 }
 

@@ -141,9 +141,34 @@ TEST(Quote, ALargeMovedStreamIsTakenOverOnlyWhenNamedOnce) {
   EXPECT_EQ(to_text(long_head), words + " { " + words + " }");
 }
 
-TEST(Quote, AnUnbalancedTemplateIsAnInternalError) {
-  for (Template tmpl : {Template("fn f ( ) {"), Template("a ) b"), Template("( ]")})
-    EXPECT_ANY_THROW(quote(Span::call_site(), tmpl)) << tmpl.text();
+// A template that does not balance its delimiters does not compile
+// (tests/compile_fail/); arguments and placeholders are checked as it runs.
+TEST(Quote, ArgumentsAndPlaceholdersMustAgree) {
+  const TokenStream x{Token::ident("x", Span::call_site())};
+  const auto fails = [](auto call, const char* message) {
+    try {
+      call();
+      ADD_FAILURE() << "no internal error, expected: " << message;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  };
+  fails([&] { quote(Span::call_site(), "f ( BODDY )", {{"BODY", x}}); },
+        "template placeholder BODDY has no argument: f ( BODDY )");
+  fails([&] { quote(Span::call_site(), "f ( BODY )"); },
+        "template placeholder BODY has no argument");
+  fails(
+      [&] {
+        quote(Span::call_site(), "f ( BODY )", {{"BODY", x}, {"EXTRA", x}});
+      },
+      "quote argument EXTRA is not a word of its template");
+  fails([&] { quote(Span::call_site(), "f ( x )", {{"request", x}}); },
+        "quote argument request is not a word of its template");
+  // A word that is not a placeholder may be an argument, to give it a span
+  // of its own; single capitals and mixed case are words.
+  EXPECT_EQ(to_text(quote(Span::call_site(), "f ( request ) T Self", {{"request", x}})),
+            "f ( x ) T Self");
+  EXPECT_EQ(to_text(quote(Span::call_site(), "A1 A1 B_", {{"A1", x}, {"B_", x}})), "x x x");
 }
 
 TEST(ErrorReport, RendersEightTreesPerMessageAtStartAndEnd) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "derive/messages.h"
 #include "model_fixture.h"
 
 namespace fw {
@@ -11,40 +12,7 @@ namespace {
 
 using testing::Model;
 
-constexpr const char* kFromOnContainer =
-    "not expected here; the #[from] attribute belongs on a specific field";
-constexpr const char* kSourceOnContainer =
-    "not expected here; the #[source] attribute belongs on a specific field";
-constexpr const char* kBacktraceOnContainer =
-    "not expected here; the #[backtrace] attribute belongs on a specific field";
-constexpr const char* kTransparentAndDisplay =
-    "cannot have both #[error(transparent)] and a display attribute";
-constexpr const char* kTransparentAndFmt =
-    "cannot have both #[error(transparent)] and #[error(fmt = ...)]";
-constexpr const char* kFmtAndDisplay =
-    "cannot have both #[error(fmt = ...)] and a format arguments attribute";
-constexpr const char* kOneField = "#[error(transparent)] requires exactly one field";
-constexpr const char* kTransparentStructSource = "transparent error struct can't contain #[source]";
-constexpr const char* kTransparentVariantSource = "transparent variant can't contain #[source]";
-constexpr const char* kFmtOnStruct =
-    "#[error(fmt = ...)] is only supported in enums; for a struct, handwrite your own Display "
-    "impl";
-constexpr const char* kMissingDisplay = "missing #[error(\"...\")] display attribute";
-constexpr const char* kErrorOnField =
-    "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum "
-    "variant";
-constexpr const char* kDupFrom = "duplicate #[from] attribute";
-constexpr const char* kDupSource = "duplicate #[source] attribute";
-constexpr const char* kDupBacktrace = "duplicate #[backtrace] attribute";
-constexpr const char* kTransparentOnField =
-    "#[error(transparent)] needs to go outside the enum or struct, not on an individual field";
-constexpr const char* kFromNotSource =
-    "#[from] is only supported on the source field, not any other field";
-constexpr const char* kFromFields =
-    "deriving From requires no fields other than source and backtrace";
-constexpr const char* kLifetime =
-    "non-static lifetimes are not allowed in the source of an error, because std::error::Error "
-    "requires the source is dyn Error + 'static";
+using namespace messages;
 
 struct Case {
   const char* src;               // one line
@@ -85,10 +53,10 @@ void run(const Case& c) {
 
 TEST(Validate, ContainerAttributes) {
   const Case cases[] = {
-      {"#[backtrace] #[source] #[from] struct S;", kFromOnContainer, "# [ from ]"},
-      {"#[backtrace] #[source] struct S;", kSourceOnContainer, "# [ source ]"},
-      {"#[backtrace] enum E {}", kBacktraceOnContainer, "# [ backtrace ]"},
-      {"enum E { #[error(\"a\")] #[from] A }", kFromOnContainer, "# [ from ]"},
+      {"#[backtrace] #[source] #[from] struct S;", kFromOffField, "# [ from ]"},
+      {"#[backtrace] #[source] struct S;", kSourceOffField, "# [ source ]"},
+      {"#[backtrace] enum E {}", kBacktraceOffField, "# [ backtrace ]"},
+      {"enum E { #[error(\"a\")] #[from] A }", kFromOffField, "# [ from ]"},
       {"#[error(\"x\")] #[error(transparent)] struct S(A);", kTransparentAndDisplay,
        "# [ error ( \"x\" ) ]"},
       {"#[error(transparent)] #[error(fmt = f)] #[error(\"x\")] enum E {}", kTransparentAndDisplay,
@@ -101,21 +69,29 @@ TEST(Validate, ContainerAttributes) {
       {"enum E { #[error(fmt = f)] #[error(\"x\")] A }", kFmtAndDisplay, "# [ error ( \"x\" ) ]"},
       {"#[error(\"x\")] #[error(fmt = f)] enum E { A }", kFmtAndDisplay, "# [ error ( \"x\" ) ]"},
       // Container rules come before field rules.
-      {"#[source] struct S(#[from] A, #[from] B);", kSourceOnContainer, "# [ source ]"},
+      {"#[source] struct S(#[from] A, #[from] B);", kSourceOffField, "# [ source ]"},
   };
   for (const Case& c : cases) run(c);
 }
 
 TEST(Validate, Struct) {
   const Case cases[] = {
-      {"#[error(transparent)] struct S;", kOneField, "# [ error ( transparent ) ]"},
-      {"#[error(transparent)] struct S {}", kOneField, "# [ error ( transparent ) ]"},
-      {"#[error(transparent)] struct S(A, B);", kOneField, "# [ error ( transparent ) ]"},
+      {"#[error(transparent)] struct S;", kTransparentNeedsOneField, "# [ error ( transparent ) ]"},
+      {"#[error(transparent)] struct S {}", kTransparentNeedsOneField,
+       "# [ error ( transparent ) ]"},
+      {"#[error(transparent)] struct S(A, B);", kTransparentNeedsOneField,
+       "# [ error ( transparent ) ]"},
       {"#[error(transparent)] struct S(#[source] A);", kTransparentStructSource, "# [ source ]"},
       {"#[error(transparent)] struct S(#[from] #[source] A);", kTransparentStructSource,
        "# [ source ]"},
       {"#[error(transparent)] struct S(#[from] A);", nullptr, ""},
       {"#[error(transparent)] struct S { inner: A }", nullptr, ""},
+      // A location field may stand beside the forwarded field, not a second one.
+      {"#[error(transparent)] struct S(#[from] A, &'static Location<'static>);", nullptr, ""},
+      {"#[error(transparent)] struct S(&'static Location<'static>, #[source] A);",
+       kTransparentStructSource, "# [ source ]"},
+      {"#[error(transparent)] struct S(A, &'a Location<'a>);", kTransparentNeedsOneField,
+       "# [ error ( transparent ) ]"},
       {"#[error(fmt = f)] struct S;", kFmtOnStruct, "# [ error ( fmt = f ) ]"},
       {"#[error(fmt = a::b)] struct S(#[from] A, #[from] B);", kFmtOnStruct,
        "# [ error ( fmt = a :: b ) ]"},
@@ -140,81 +116,116 @@ TEST(Validate, Enum) {
       {"#[error(fmt = f)] enum E { A }", nullptr, ""},
       {"enum E { #[error(fmt = f)] A, #[error(\"b\")] B }", nullptr, ""},
       // A variant's own rules come before the missing display.
-      {"enum E { #[error(\"a\")] A, B(#[from] X, #[from] Y) }", kDupFrom, "# [ from ]",
+      {"enum E { #[error(\"a\")] A, B(#[from] X, #[from] Y) }", kDuplicateFrom, "# [ from ]",
        "#[from] Y"},
-      {"enum E { #[error(\"a\")] A, #[source] B }", kSourceOnContainer, "# [ source ]"},
+      {"enum E { #[error(\"a\")] A, #[source] B }", kSourceOffField, "# [ source ]"},
       // Variants in declaration order.
       {"enum E { #[error(\"a\")] A, B, C(#[from] X, #[from] Y) }", kMissingDisplay, "B"},
-      {"enum E { #[error(transparent)] A }", kOneField, "# [ error ( transparent ) ] A"},
-      {"enum E { #[error(transparent)] A(X, Y) }", kOneField,
+      {"enum E { #[error(transparent)] A }", kTransparentNeedsOneField,
+       "# [ error ( transparent ) ] A"},
+      {"enum E { #[error(transparent)] A(X, Y) }", kTransparentNeedsOneField,
        "# [ error ( transparent ) ] A ( X , Y )"},
-      {"enum E { #[error(transparent)] A {} }", kOneField, "# [ error ( transparent ) ] A { }"},
-      {"#[error(transparent)] enum E { A(X, Y) }", kOneField, "A ( X , Y )"},
+      {"enum E { #[error(transparent)] A {} }", kTransparentNeedsOneField,
+       "# [ error ( transparent ) ] A { }"},
+      {"#[error(transparent)] enum E { A(X, Y) }", kTransparentNeedsOneField, "A ( X , Y )"},
       {"enum E { #[error(transparent)] A(#[source] X) }", kTransparentVariantSource,
        "# [ source ]"},
       {"enum E { #[error(transparent)] A(#[from] X) }", nullptr, ""},
+      {"enum E { #[error(transparent)] A { at: &'static Location<'static>, e: X } }", nullptr, ""},
+      {"enum E { #[error(transparent)] A(&'static Location<'static>, &'static Location<'static>) }",
+       kTransparentNeedsOneField,
+       "# [ error ( transparent ) ] A ( & 'static Location < 'static >, & 'static Location < 'static > )"},
   };
   for (const Case& c : cases) run(c);
 }
 
 TEST(Validate, FieldAttributes) {
   const Case cases[] = {
-      {"#[error(\"x\")] struct S { #[error(\"y\")] a: A }", kErrorOnField, "# [ error ( \"y\" ) ]"},
-      {"#[error(\"x\")] struct S { a: A, #[error(fmt = f)] b: B }", kErrorOnField,
+      {"#[error(\"x\")] struct S { #[error(\"y\")] a: A }", kDisplayOnField,
+       "# [ error ( \"y\" ) ]"},
+      {"#[error(\"x\")] struct S { a: A, #[error(fmt = f)] b: B }", kDisplayOnField,
        "# [ error ( fmt = f ) ]"},
-      {"enum E { A(#[error(\"y\")] X) }", kErrorOnField, "# [ error ( \"y\" ) ]"},
+      {"enum E { A(#[error(\"y\")] X) }", kDisplayOnField, "# [ error ( \"y\" ) ]"},
       // The pass over the fields comes before each field's own rules.
       {"struct S(#[error(\"y\")] A, #[error(transparent)] B);", kTransparentOnField,
        "# [ error ( transparent ) ]"},
       {"struct S(#[error(transparent)] #[error(\"y\")] A);", kTransparentOnField,
        "# [ error ( transparent ) ]"},
-      {"struct S { #[error(\"y\")] a: A, #[from] b: B, #[from] c: C }", kDupFrom, "# [ from ]",
-       "#[from] c"},
+      {"struct S { #[error(\"y\")] a: A, #[from] b: B, #[from] c: C }", kDuplicateFrom,
+       "# [ from ]", "#[from] c"},
       // Within the pass, a field's markers in their order, fields in theirs.
-      {"struct S(#[from] A, #[error(transparent)] #[from] B);", kDupFrom, "# [ from ]",
+      {"struct S(#[from] A, #[error(transparent)] #[from] B);", kDuplicateFrom, "# [ from ]",
        "#[from] B"},
       {"struct S(#[error(transparent)] A, #[from] B, #[from] C);", kTransparentOnField,
        "# [ error ( transparent ) ]"},
-      {"struct S(#[from] A, #[source] #[from] B, #[source] C);", kDupFrom, "# [ from ]",
+      {"struct S(#[from] A, #[source] #[from] B, #[source] C);", kDuplicateFrom, "# [ from ]",
        "#[from] B"},
-      {"struct S { #[from] a: A, #[from] b: B }", kDupFrom, "# [ from ]", "#[from] b"},
-      {"struct S { #[source] a: A, #[source] b: B }", kDupSource, "# [ source ]", "#[source] b"},
-      {"struct S { #[backtrace] a: A, #[backtrace] b: B }", kDupBacktrace, "# [ backtrace ]",
+      {"struct S { #[from] a: A, #[from] b: B }", kDuplicateFrom, "# [ from ]", "#[from] b"},
+      {"struct S { #[source] a: A, #[source] b: B }", kDuplicateSource, "# [ source ]",
+       "#[source] b"},
+      {"struct S { #[backtrace] a: A, #[backtrace] b: B }", kDuplicateBacktrace, "# [ backtrace ]",
        "#[backtrace] b"},
-      {"struct S(#[backtrace] A, #[from] B, #[backtrace] C, #[from] D);", kDupBacktrace,
+      {"struct S(#[backtrace] A, #[from] B, #[backtrace] C, #[from] D);", kDuplicateBacktrace,
        "# [ backtrace ]", "#[backtrace] C"},
       // Duplicates in the pass before the rules after it.
-      {"struct S { #[from] a: A, #[source] b: B, #[source] c: C }", kDupSource, "# [ source ]",
-       "#[source] c"},
+      {"struct S { #[from] a: A, #[source] b: B, #[source] c: C }", kDuplicateSource,
+       "# [ source ]", "#[source] c"},
   };
   for (const Case& c : cases) run(c);
 }
 
 TEST(Validate, FromField) {
   const Case cases[] = {
-      {"struct S { #[from] a: A, #[source] b: B }", kFromNotSource, "# [ from ]"},
-      {"struct S { #[source] a: A, #[from] b: B }", kFromNotSource, "# [ from ]"},
+      {"struct S { #[from] a: A, #[source] b: B }", kFromNotOnSource, "# [ from ]"},
+      {"struct S { #[source] a: A, #[from] b: B }", kFromNotOnSource, "# [ from ]"},
       {"struct S { #[source] #[from] a: A }", nullptr, ""},
-      {"struct S { source: A, #[from] b: B }", kFromFields, "# [ from ]"},
+      {"struct S { source: A, #[from] b: B }", kFromWithOtherFields, "# [ from ]"},
       // Field counts: one plus a distinct backtrace, by marker or by type.
       {"struct S(#[from] A);", nullptr, ""},
-      {"struct S(#[from] A, B);", kFromFields, "# [ from ]"},
+      {"struct S(#[from] A, B);", kFromWithOtherFields, "# [ from ]"},
       {"struct S(#[from] A, #[backtrace] B);", nullptr, ""},
       {"struct S(#[backtrace] B, #[from] A);", nullptr, ""},
       {"struct S(#[from] A, Backtrace);", nullptr, ""},
       {"struct S(#[from] A, std::backtrace::Backtrace);", nullptr, ""},
       {"struct S(#[from] Backtrace, B);", nullptr, ""},
-      {"struct S(#[from] A, Option<Backtrace>);", kFromFields, "# [ from ]"},
-      {"struct S(#[from] A, #[backtrace] B, C);", kFromFields, "# [ from ]"},
-      {"struct S(#[from] A, Backtrace, Backtrace);", kFromFields, "# [ from ]"},
-      {"struct S { #[from] a: A, #[backtrace] b: B, c: Backtrace }", kFromFields, "# [ from ]"},
+      {"struct S(#[from] A, Option<Backtrace>);", kFromWithOtherFields, "# [ from ]"},
+      {"struct S(#[from] A, #[backtrace] B, C);", kFromWithOtherFields, "# [ from ]"},
+      {"struct S(#[from] A, Backtrace, Backtrace);", kFromWithOtherFields, "# [ from ]"},
+      {"struct S { #[from] a: A, #[backtrace] b: B, c: Backtrace }", kFromWithOtherFields,
+       "# [ from ]"},
       {"struct S(#[from] #[backtrace] A);", nullptr, ""},
-      {"struct S(#[from] #[backtrace] A, B);", kFromFields, "# [ from ]"},
-      {"struct S(#[from] #[backtrace] A, Backtrace);", kFromFields, "# [ from ]"},
-      {"enum E { A(#[from] X, Y) }", kFromFields, "# [ from ]"},
+      {"struct S(#[from] #[backtrace] A, B);", kFromWithOtherFields, "# [ from ]"},
+      {"struct S(#[from] #[backtrace] A, Backtrace);", kFromWithOtherFields, "# [ from ]"},
+      {"enum E { A(#[from] X, Y) }", kFromWithOtherFields, "# [ from ]"},
       // The rules after the pass in their order.
-      {"struct S(#[from] A, #[source] B, C);", kFromNotSource, "# [ from ]"},
-      {"struct S<'a>(#[from] &'a str, B);", kFromFields, "# [ from ]"},
+      {"struct S(#[from] A, #[source] B, C);", kFromNotOnSource, "# [ from ]"},
+      {"struct S<'a>(#[from] &'a str, B);", kFromWithOtherFields, "# [ from ]"},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+TEST(Validate, LocationFieldBesideFrom) {
+  const Case cases[] = {
+      {"struct S(#[from] A, &'static Location<'static>);", nullptr, ""},
+      {"struct S(&'static core::panic::Location<'static>, #[from] A, Backtrace);", nullptr, ""},
+      {"struct S { #[from] a: A, #[backtrace] b: B, at: &'static Location<'static> }", nullptr, ""},
+      {"enum E { A(#[from] X, &'static Location<'static>) }", nullptr, ""},
+      // Still no other field, and the message is the one without a location.
+      {"struct S(#[from] A, &'static Location<'static>, B);", kFromWithOtherFields, "# [ from ]"},
+      {"struct S(#[from] #[backtrace] A, &'static Location<'static>, Backtrace);",
+       kFromWithOtherFields, "# [ from ]"},
+      // One location, of the one type.
+      {"struct S(#[from] A, &'static Location<'static>, &'static Location<'static>);",
+       kDuplicateLocation, "& 'static Location < 'static >", "&'static Location<'static>)"},
+      {"struct S<'a>(#[from] A, &'a Location<'a>);", kLocationType, "& 'a Location < 'a >"},
+      {"struct S(#[from] A, Location<'static>);", kLocationType, "Location < 'static >"},
+      {"struct S(#[from] A, &'static Location<'static>, &Location<'static>);", kLocationType,
+       "& Location < 'static >"},
+      // A user's own `Location` is an ordinary field.
+      {"struct S(#[from] A, Location);", kFromWithOtherFields, "# [ from ]"},
+      // Without a conversion, a field of any of these types is an ordinary one.
+      {"struct S<'a>(&'static Location<'static>, &'static Location<'static>, &'a Location<'a>);",
+       nullptr, ""},
   };
   for (const Case& c : cases) run(c);
 }
@@ -227,8 +238,8 @@ TEST(Validate, SourceLifetime) {
   };
   for (const char* ty : rejected) {
     std::string located = canonical(ty);
-    run({(std::string("struct S<'a> { #[source] a: ") + ty + " }").c_str(), kLifetime,
-         located.c_str()});
+    run({(std::string("struct S<'a> { #[source] a: ") + ty + " }").c_str(),
+         kNonStaticSourceLifetime, located.c_str()});
   }
   const char* const accepted[] = {
       "&'static str",
@@ -254,12 +265,13 @@ TEST(Validate, SourceLifetime) {
 TEST(Validate, LifetimeRuleTestsTheMarkedField) {
   const Case cases[] = {
       // Tested on the from field when no field is marked `#[source]`.
-      {"struct S<'a>(#[from] &'a str);", kLifetime, "& 'a str"},
-      {"struct S<'a> { #[source] #[from] a: Cow<'a, str> }", kLifetime, "Cow < 'a , str >"},
+      {"struct S<'a>(#[from] &'a str);", kNonStaticSourceLifetime, "& 'a str"},
+      {"struct S<'a> { #[source] #[from] a: Cow<'a, str> }", kNonStaticSourceLifetime,
+       "Cow < 'a , str >"},
       {"struct S<'a> { #[source] a: A, b: &'a str }", nullptr, ""},
       // A source found by name alone is not tested.
       {"struct S<'a> { source: &'a str }", nullptr, ""},
-      {"enum E<'a> { #[error(\"x\")] A(#[source] &'a str) }", kLifetime, "& 'a str"},
+      {"enum E<'a> { #[error(\"x\")] A(#[source] &'a str) }", kNonStaticSourceLifetime, "& 'a str"},
   };
   for (const Case& c : cases) run(c);
 }

@@ -87,11 +87,11 @@ std::string read_input(const fw_token* tokens, size_t count, const char* text, s
         break;
       case FW_IDENT:
         if (s.empty()) return "empty identifier";
-        buf.push_ident(s, t.detail != 0, span);
+        buf.push_ident(s, t.detail == FW_DETAIL_RAW, span);
         break;
       case FW_PUNCT:
         if (s.size() != 1) return "punctuation must be one character";
-        buf.push_punct(s[0], t.detail ? Spacing::Joint : Spacing::Alone, span);
+        buf.push_punct(s[0], t.detail == FW_DETAIL_JOINT ? Spacing::Joint : Spacing::Alone, span);
         break;
       case FW_LITERAL:
         if (s.empty()) return "empty literal";
@@ -132,11 +132,11 @@ struct Writer {
           continue;
         case Token::Kind::Ident:
           r.kind = FW_IDENT;
-          r.detail = t.raw ? 1 : 0;
+          r.detail = t.raw ? FW_DETAIL_RAW : 0;
           break;
         case Token::Kind::Punct:
           r.kind = FW_PUNCT;
-          r.detail = t.spacing == Spacing::Joint ? 1 : 0;
+          r.detail = t.spacing == Spacing::Joint ? FW_DETAIL_JOINT : 0;
           break;
         case Token::Kind::Literal:
           r.kind = t.lit_form == Token::LitForm::StringValue  ? FW_STRING_VALUE
@@ -187,7 +187,7 @@ int fail(fw_output* out, std::string_view message) {
 }  // namespace
 }  // namespace fw::abi_detail
 
-extern "C" int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_count,
+extern "C" int faultwise_engine_v2_derive(const fw_token* tokens, size_t token_count,
                                           const char* text, size_t text_len, fw_options options,
                                           fw_output* out) noexcept {
   if (!out) return FW_STATUS_INTERNAL_ERROR;
@@ -205,6 +205,8 @@ extern "C" int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_c
     const fw::TokenStream expansion = fw::derive_error(buf, fw::abi_detail::read_options(options));
     const std::size_t count = expansion.size();
     const std::size_t text_bytes = fw::abi_detail::text_bytes(expansion);
+    // One more than needed: an empty stream or text still gets a block, as
+    // malloc(0) may return null, which would read as out of memory.
     out->tokens = static_cast<fw_token*>(std::malloc(sizeof(fw_token) * (count + 1)));
     out->text = static_cast<char*>(std::malloc(text_bytes + 1));
     if (!out->tokens || !out->text) {

@@ -3,7 +3,7 @@
  * Calls go only from Rust to C++. The bridge flattens the compiler's token
  * stream into an array of records in source order (a group is an OPEN
  * record, its contents, and a CLOSE record) plus one text buffer, calls
- * `faultwise_engine_v2_expand` with what it knows of the compiler
+ * `faultwise_engine_v2_derive` with what it knows of the compiler
  * (`fw_options`), rebuilds the stream from the records the engine returns,
  * and hands them back with `faultwise_engine_v2_free`.
  *
@@ -14,8 +14,11 @@
  * Nothing unwinds across this boundary: the engine catches everything and
  * reports it as FW_STATUS_INTERNAL_ERROR with a message.
  *
- * The layout is checked on both sides (static asserts here, const asserts
- * in the bridge). Change the version in the symbol names with the layout.
+ * This header is the definition; the bridge (`faultwise-bridge/src/lib.rs`)
+ * mirrors it, and `tests/tests/abi.rs` fails when the two differ in a
+ * constant, a struct's fields or an entry's signature. The layout is also
+ * asserted on both sides (static asserts in abi.cpp, const asserts in the
+ * bridge). Change the version in the symbol names with the layout.
  */
 #ifndef FAULTWISE_ABI_H
 #define FAULTWISE_ABI_H
@@ -42,6 +45,10 @@ enum fw_token_kind {
 
 enum fw_delimiter { FW_PARENTHESIS = 0, FW_BRACE = 1, FW_BRACKET = 2, FW_NONE = 3 };
 
+/* `detail` of an IDENT written `r#name`, and of a PUNCT joint to the next
+ * one; 0 otherwise. */
+enum fw_detail { FW_DETAIL_RAW = 1, FW_DETAIL_JOINT = 1 };
+
 typedef struct fw_token {
   uint8_t kind;
   uint8_t detail;
@@ -62,7 +69,8 @@ typedef struct fw_output {
   char* message; /* internal error text (NUL-terminated), or NULL */
 } fw_output;
 
-/* What the bridge's build script learnt about the compiler. */
+/* What the derive crate's build script learnt about the compiler; the
+ * derive hands it to the bridge, which passes it here. */
 enum fw_option_flag {
   FW_OPTION_PROVIDE = 1 /* the unstable `Error::provide` API is available */
 };
@@ -75,7 +83,7 @@ enum fw_status { FW_STATUS_OK = 0, FW_STATUS_INTERNAL_ERROR = 1 };
 
 /* Runs the derive on one item. Always fills `out` (also on error, with an
  * empty stream and a message); release it with faultwise_engine_v2_free. */
-int faultwise_engine_v2_expand(const fw_token* tokens, size_t token_count, const char* text,
+int faultwise_engine_v2_derive(const fw_token* tokens, size_t token_count, const char* text,
                                size_t text_len, fw_options options, fw_output* out) FW_NOEXCEPT;
 
 void faultwise_engine_v2_free(fw_output* out) FW_NOEXCEPT;

@@ -1,5 +1,7 @@
 #include "builder/quote.h"
 
+#include <string>
+
 #include "syntax/result.h"
 
 namespace fw::quote_detail {
@@ -8,10 +10,6 @@ namespace {
 // Small helpers are `inline`: at -Og, the level users build the engine at,
 // g++ inlines nothing else, and this loop runs for every word of every
 // template.
-inline bool is_ident_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 inline bool is_blank(char c) { return c == ' ' || c == '\n'; }
 
 inline bool same(const char* a, const char* b, std::size_t n) {
@@ -39,6 +37,32 @@ bool names(const char* p, const char* end, std::string_view name) {
   return false;
 }
 
+// Why the arguments of a call and the placeholders of its template differ:
+// the first placeholder no argument supplies, or the first argument no word
+// names. Only called once they are known to differ.
+[[noreturn]] void mismatched_arguments(std::string_view text,
+                                       std::initializer_list<QuoteArg> args) {
+  const char* const end = text.data() + text.size();
+  for (const char* p = text.data(); p < end;) {
+    while (p < end && is_blank(*p)) ++p;
+    const char* word = p;
+    while (p < end && !is_blank(*p)) ++p;
+    const std::string_view w(word, static_cast<std::size_t>(p - word));
+    if (!is_placeholder(w)) continue;
+    bool supplied = false;
+    for (const QuoteArg& a : args) supplied = supplied || a.name.text() == w;
+    if (!supplied)
+      internal_error("template placeholder " + std::string(w) +
+                     " has no argument: " + std::string(text));
+  }
+  for (const QuoteArg& a : args) {
+    if (!names(text.data(), end, a.name.text()))
+      internal_error("quote argument " + std::string(a.name.text()) +
+                     " is not a word of its template: " + std::string(text));
+  }
+  internal_error("template arguments and placeholders differ: " + std::string(text));
+}
+
 Delimiter delimiter_of(char c) {
   switch (c) {
     case '(':
@@ -57,15 +81,22 @@ namespace fw {
 void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_list<QuoteArg> args) {
   using namespace quote_detail;
   // One pass over the words, appending as it goes. Every token the
-  // template writes is this one with its kind and text set.
-  constexpr std::size_t kMaxDepth = 16;
+  // template writes is this one with its kind and text set. The template
+  // balances its delimiters (checked as it compiled), so the stack of open
+  // ones only gives each closing token its delimiter.
   Token proto;
   proto.span = span;
-  Delimiter open[kMaxDepth];
+  Delimiter open[Template::kMaxDepth];
   std::size_t depth = 0;
   std::size_t most = tmpl.tokens();
   for (const QuoteArg& a : args) most += a.size();  // exact unless an argument is used twice
   reserve_more(out, most);
+  // Which arguments a word named (one bit each), and how many placeholder
+  // words named one: every placeholder supplied and every argument named
+  // is then one comparison at the end.
+  std::uint64_t named = 0;
+  std::size_t placeholders_named = 0;
+  if (args.size() > 64) internal_error("more than 64 arguments to one template");
   const std::string_view text = tmpl.text();
   const char* const end = text.data() + text.size();
   for (const char* i = text.data(); i < end;) {
@@ -79,30 +110,32 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
     const char c = p[0];
     Token t = proto;
     if (n == 1 && (c == '(' || c == '[' || c == '{')) {
-      if (depth == kMaxDepth) internal_error("template too large");
       t.kind = Token::Kind::Open;
       t.delimiter = open[depth++] = delimiter_of(c);
       out.push_back(t);
       continue;
     }
     if (n == 1 && (c == ')' || c == ']' || c == '}')) {
-      if (depth == 0 || open[depth - 1] != delimiter_of(c))
-        internal_error("malformed template: a closing delimiter without its opening one");
       t.kind = Token::Kind::Close;
       t.delimiter = open[--depth];
       out.push_back(t);
       continue;
     }
     const QuoteArg* arg = nullptr;
+    std::size_t k = 0;
     for (const QuoteArg& a : args) {
-      if (a.name.size() == n && same(a.name.data(), p, n)) {
+      const std::string_view name = a.name.text();
+      if (name.size() == n && same(name.data(), p, n)) {
         arg = &a;
+        named |= std::uint64_t{1} << k;
+        placeholders_named += a.name.placeholder();
         break;
       }
+      ++k;
     }
     if (arg) {
       TokenStream* owned = arg->owned();
-      if (owned && takes_over(out.size(), owned->size()) && !names(i, end, arg->name)) {
+      if (owned && takes_over(out.size(), owned->size()) && !names(i, end, arg->name.text())) {
         TokenStream head = std::move(out);
         out = std::move(*owned);
         out.prepend(head.data(), head.size(), tmpl.tokens());
@@ -123,10 +156,10 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
       t.kind = Token::Kind::Ident;
       t.text = Text::fixed({p + 2, n - 2});
       t.raw = true;
-    } else if (c >= '0' && c <= '9') {
+    } else if (is_ascii_digit(c)) {
       t.kind = Token::Kind::Literal;
       t.text = Text::fixed({p, n});
-    } else if (is_ident_char(c)) {
+    } else if (is_ascii_ident_continue(c)) {
       t.kind = Token::Kind::Ident;
       t.text = Text::fixed({p, n});
     } else {
@@ -141,7 +174,9 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
     }
     out.push_back(t);
   }
-  if (depth != 0) internal_error("malformed template: an opening delimiter left unclosed");
+  const std::uint64_t all =
+      args.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << args.size()) - 1;
+  if (named != all || placeholders_named != tmpl.placeholders()) mismatched_arguments(text, args);
 }
 
 TokenStream quote(Span span, Template tmpl, std::initializer_list<QuoteArg> args) {

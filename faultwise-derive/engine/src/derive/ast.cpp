@@ -3,8 +3,11 @@
 // by variant for an enum), each display string right after its fields.
 #include "derive/ast.h"
 
+#include <iterator>
+
 #include "derive/fmt.h"
 #include "derive/generics.h"
+#include "derive/messages.h"
 #include "syntax/parse.h"
 
 namespace fw::ast_detail {
@@ -34,15 +37,9 @@ Enum::Enum(Enum&&) noexcept = default;
 Enum::~Enum() = default;
 
 const char* container_kind_text(ContainerKind k) {
-  switch (k) {
-    case ContainerKind::Struct: return "struct";
-    case ContainerKind::TupleStruct: return "tuple struct";
-    case ContainerKind::UnitStruct: return "unit struct";
-    case ContainerKind::StructVariant: return "struct variant";
-    case ContainerKind::TupleVariant: return "tuple variant";
-    case ContainerKind::UnitVariant: return "unit variant";
-  }
-  return "";
+  static_assert(std::size(messages::kContainerKinds) ==
+                static_cast<std::size_t>(ContainerKind::UnitVariant) + 1);
+  return messages::kContainerKinds[static_cast<std::size_t>(k)];
 }
 
 ContainerKind container_kind_of_struct(const FieldList& fields) {
@@ -78,14 +75,14 @@ Result<Input> Input::from_node(const DeriveInput& item) {
     }
     case DeriveInput::Kind::Union: break;
   }
-  return fail_spanning(item.range, "union as errors are not supported");
+  return fail_spanning(item.range, messages::kUnion);
 }
 
 Result<Struct> Struct::from_node(const DeriveInput& item) {
   const Buffer& buf = *item.buf;
   Struct s;
   s.node = &item;
-  FW_ASSIGN(s.attrs, get(buf, item.attrs));
+  FW_ASSIGN(s.attrs, Attrs::get(buf, item.attrs));
   ParamsInScope scope(item.generics);
   FW_TRY(Field::multiple_from_node(item.fields, scope, buf, s.fields));
   if (s.attrs.display) {
@@ -100,7 +97,7 @@ Result<Enum> Enum::from_node(const DeriveInput& item) {
   const Buffer& buf = *item.buf;
   Enum e;
   e.node = &item;
-  FW_ASSIGN(e.attrs, get(buf, item.attrs));
+  FW_ASSIGN(e.attrs, Attrs::get(buf, item.attrs));
   ParamsInScope scope(item.generics);
   e.variants.reserve(item.variants.size());
   for (const VariantNode& node : item.variants) {
@@ -128,7 +125,7 @@ Result<Enum> Enum::from_node(const DeriveInput& item) {
 Status Variant::from_node(const VariantNode& node, const ParamsInScope& scope, const Buffer& buf,
                           Variant& v) {
   v.node = &node;
-  FW_ASSIGN(v.attrs, get(buf, node.attrs));
+  FW_ASSIGN(v.attrs, Attrs::get(buf, node.attrs));
   v.ident = node.ident;
   return Field::multiple_from_node(node.fields, scope, buf, v.fields);
 }
@@ -148,7 +145,7 @@ Status Field::multiple_from_node(const FieldList& fields, const ParamsInScope& s
 Status Field::from_node(std::uint32_t position, const FieldNode& node, const ParamsInScope& scope,
                         const Buffer& buf, Field& f) {
   f.node = &node;
-  FW_ASSIGN(f.attrs, get(buf, node.attrs));
+  FW_ASSIGN(f.attrs, Attrs::get(buf, node.attrs));
   f.member = node.ident ? MemberUnraw::named(IdentUnraw(*node.ident))
                         : MemberUnraw::unnamed(position, Span::call_site());
   f.ty = &node.ty;

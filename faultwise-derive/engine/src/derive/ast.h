@@ -8,8 +8,8 @@
 
 #include "derive/attr.h"
 #include "derive/unraw.h"
-#include "syntax/ast.h"
 #include "syntax/result.h"
+#include "syntax/tree.h"
 #include "tokens/vec.h"
 
 namespace fw {

@@ -75,9 +75,9 @@ bool split_float_index(std::string_view text, std::uint32_t& first, std::uint32_
 
 Status check_bare(const Attribute& attr) {
   if (attr.meta == Attribute::Meta::List)
-    return fail_at(attr.list_open_span, "unexpected token in attribute");
+    return fail_at(attr.list_open_span, messages::kUnexpectedInAttribute);
   if (attr.meta == Attribute::Meta::NameValue)
-    return fail_at(attr.eq_span, "unexpected token in attribute");
+    return fail_at(attr.eq_span, messages::kUnexpectedInAttribute);
   return success();
 }
 
@@ -94,6 +94,79 @@ const Entry& unwrap_invisible_literal(const ParseStream& input) {
 }
 
 Span name_span(const Attribute& attr) { return attr.path.segments.front().ident.span; }
+
+// The first entry of the table named as `attr`'s path, or null.
+const HelperAttr* helper_named(const Attribute& attr) {
+  for (const HelperAttr& h : kHelperAttrs)
+    if (attr.path_is(h.name)) return &h;
+  return nullptr;
+}
+
+const Attribute* attribute_of(const Attribute* marker) { return marker; }
+template <class T>
+const Attribute* attribute_of(const Maybe<T>& marker) {
+  return marker ? marker->attribute : nullptr;
+}
+
+// Records a bare or one-word attribute in its member of `Attrs`.
+void mark(Maybe<Marker>& marker, const Attribute& attr, Span span) { marker = Marker{&attr, span}; }
+void mark(const Attribute*& marker, const Attribute& attr, Span) { marker = &attr; }
+template <class T>
+void mark(Maybe<T>&, const Attribute&, Span) {
+  internal_error("a helper attribute with arguments read as a marker");
+}
+
+void mark(Attrs& attrs, HelperAttr::Id id, const Attribute& attr, Span span) {
+  switch (id) {
+#define FW_HELPER_ATTR(MARKER, ...) \
+  case HelperAttr::Id::MARKER:      \
+    return mark(attrs.MARKER, attr, span);
+#include "derive/helper_attrs.def"
+#undef FW_HELPER_ATTR
+  }
+}
+
+// The repeat test, then the marker.
+Status mark_once(Attrs& attrs, const HelperAttr& helper, const Attribute& attr, Span span) {
+  if (attrs.attribute(helper.id) != nullptr) return fail_spanning(attr.range, helper.duplicate);
+  mark(attrs, helper.id, attr, span);
+  return success();
+}
+
+Status read_display(const Attribute& attr, ParseStream& input, const Entry& literal, Attrs& attrs) {
+  Maybe<std::string> value = string_literal_value(literal.text);
+  if (!value) return input.error(messages::kInvalidStringLiteral);
+  Display display;
+  display.attribute = &attr;
+  display.format_string = LitStr{std::move(*value), literal.span};
+  input.bump();
+  if (input.peek_punct(',')) {
+    ParseStream after_comma = input.fork();
+    after_comma.bump();
+    if (after_comma.eof()) input.advance_to(after_comma);
+  }
+  if (!input.eof()) {
+    FW_ASSIGN(display.args, parse_token_expr(input, false));
+  }
+  display.needs_formatting = !display.args.empty();
+  if (attrs.display)
+    return fail_spanning(attr.range, helper_attr(HelperAttr::Id::display).duplicate);
+  attrs.display = std::move(display);
+  return success();
+}
+
+Status read_fmt(const Attribute& attr, ParseStream& input, Attrs& attrs) {
+  input.bump();
+  if (!input.peek_punct('=')) return input.error_expected_punct(messages::expected_punct('='));
+  input.bump();
+  Fmt fmt;
+  fmt.attribute = &attr;
+  FW_ASSIGN(fmt.path, parse_expr_path(input));
+  if (attrs.fmt) return fail_spanning(attr.range, helper_attr(HelperAttr::Id::fmt).duplicate);
+  FW_TRY(input.expect_end());
+  attrs.fmt = std::move(fmt);
+  return success();
+}
 
 }  // namespace
 }  // namespace fw::attr_detail
@@ -119,12 +192,19 @@ Attrs::~Attrs() = default;
 const char* trait_name(Trait t) { return attr_detail::TRAIT_NAMES[static_cast<std::size_t>(t)]; }
 
 void FieldTraits::insert(Entry entry) {
-  std::size_t at = 0;
-  // By position, then trait.
+  // By position, then trait, found by binary search: a message may name
+  // thousands of fields.
   auto before = [](const Entry& x, const Entry& y) {
     return x.position != y.position ? x.position < y.position : x.trait < y.trait;
   };
-  while (at < entries_.size() && before(entries_[at], entry)) ++at;
+  std::size_t at = 0, end = entries_.size();
+  while (at < end) {
+    const std::size_t mid = at + (end - at) / 2;
+    if (before(entries_[mid], entry))
+      at = mid + 1;
+    else
+      end = mid;
+  }
   if (at < entries_.size() && !before(entry, entries_[at])) return;  // already there
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), entry);
 }
@@ -134,18 +214,21 @@ TokenStream trait_tokens(Trait t) {
                {{"NAME", Token::ident(trait_name(t), Span::call_site())}});
 }
 
-TokenStream Display::to_tokens() const {
+TokenStream Display::to_tokens(const Token& formatter) const {
   TokenStream out;
   if (warn_recursion) {
     quote_into(out, format_string.span,
                "# [ warn ( unconditional_recursion ) ] fn _fmt ( ) { _fmt ( ) }");
   }
   const Span cs = Span::call_site();
-  TokenStream write = needs_formatting
-                          ? quote(cs, ":: core :: write ! ( __formatter , FORMAT_STRING ARGS )",
-                                  {{"FORMAT_STRING", format_string.token()}, {"ARGS", args}})
-                          : quote(cs, "__formatter . write_str ( FORMAT_STRING )",
-                                  {{"FORMAT_STRING", format_string.token()}});
+  TokenStream write =
+      needs_formatting
+          ? quote(cs, ":: core :: write ! ( FORMATTER , FORMAT_STRING ARGS )",
+                  {{"FORMATTER", formatter},
+                   {"FORMAT_STRING", format_string.token()},
+                   {"ARGS", args}})
+          : quote(cs, "FORMATTER . write_str ( FORMAT_STRING )",
+                  {{"FORMATTER", formatter}, {"FORMAT_STRING", format_string.token()}});
   if (bindings.empty()) {
     extend(out, std::move(write));
     return out;
@@ -164,87 +247,75 @@ TokenStream Display::to_tokens() const {
   return out;
 }
 
-Result<Attrs> get(const Buffer& buf, const Vec<Attribute>& list) {
+const Attribute* Attrs::attribute(HelperAttr::Id id) const {
+  switch (id) {
+#define FW_HELPER_ATTR(MARKER, ...) \
+  case HelperAttr::Id::MARKER:      \
+    return attr_detail::attribute_of(MARKER);
+#include "derive/helper_attrs.def"
+#undef FW_HELPER_ATTR
+  }
+  return nullptr;
+}
+
+Result<Attrs> Attrs::get(const Buffer& buf, const Vec<Attribute>& list) {
+  using namespace attr_detail;
   Attrs attrs;
   for (const Attribute& attr : list) {
-    if (attr.path_is("error")) {
-      FW_TRY(parse_error_attribute(buf, attrs, attr));
-    } else if (attr.path_is("source")) {
-      FW_TRY(attr_detail::check_bare(attr));
-      if (attrs.source) return fail_spanning(attr.range, messages::kDuplicateSource);
-      attrs.source = SourceMarker{&attr, attr_detail::name_span(attr)};
-    } else if (attr.path_is("backtrace")) {
-      FW_TRY(attr_detail::check_bare(attr));
-      if (attrs.backtrace) return fail_spanning(attr.range, messages::kDuplicateBacktrace);
-      attrs.backtrace = &attr;
-    } else if (attr.path_is("from")) {
-      // `#[from(...)]` and `#[from = ...]` belong to someone else.
-      if (attr.meta != Attribute::Meta::Path) continue;
-      if (attrs.from) return fail_spanning(attr.range, messages::kDuplicateFrom);
-      attrs.from = FromMarker{&attr, attr_detail::name_span(attr)};
+    const HelperAttr* helper = helper_named(attr);
+    if (helper == nullptr) continue;
+    switch (helper->form) {
+      case AttrForm::BareOrForeign:
+        if (attr.meta != Attribute::Meta::Path) continue;
+        FW_TRY(mark_once(attrs, *helper, attr, name_span(attr)));
+        break;
+      case AttrForm::Bare:
+        FW_TRY(check_bare(attr));
+        FW_TRY(mark_once(attrs, *helper, attr, name_span(attr)));
+        break;
+      case AttrForm::ListString:
+      case AttrForm::ListWord:
+      case AttrForm::ListKeyValue: FW_TRY(parse_error_attribute(buf, attrs, attr)); break;
     }
   }
   return attrs;
 }
 
 Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& attr) {
+  using namespace attr_detail;
   if (attr.meta == Attribute::Meta::Path) {
     return fail_across(attr.path.segments.front().ident.span, attr.path.segments.back().ident.span,
-                       "expected attribute arguments in parentheses: #[error(...)]");
+                       messages::kErrorWithoutArguments);
   }
   if (attr.meta == Attribute::Meta::NameValue)
-    return fail_at(attr.eq_span, "expected parentheses: #[error(...)]");
+    return fail_at(attr.eq_span, messages::kErrorWithValue);
 
   ParseStream input = attr.args(buf);
   const Entry& next = input.peek();
-  const Entry& literal = attr_detail::unwrap_invisible_literal(input);
-
-  if (attr_detail::is_literal_of(literal, LiteralKind::Str)) {
-    Maybe<std::string> value = string_literal_value(literal.text);
-    if (!value) return input.error("invalid string literal");
-    Display display;
-    display.attribute = &attr;
-    display.format_string = LitStr{std::move(*value), literal.span};
-    input.bump();
-    if (input.peek_punct(',')) {
-      ParseStream after_comma = input.fork();
-      after_comma.bump();
-      if (after_comma.eof()) input.advance_to(after_comma);
+  const Entry& literal = unwrap_invisible_literal(input);
+  // The list forms of this attribute's name, in the table's order.
+  for (const HelperAttr& h : kHelperAttrs) {
+    if (!attr.path_is(h.name)) continue;
+    switch (h.form) {
+      case AttrForm::ListString:
+        if (is_literal_of(literal, LiteralKind::Str))
+          return read_display(attr, input, literal, attrs);
+        break;
+      case AttrForm::ListWord:
+        if (input.peek_ident(h.word)) {
+          input.bump();
+          FW_TRY(mark_once(attrs, h, attr, next.span));
+          return input.expect_end();
+        }
+        break;
+      case AttrForm::ListKeyValue:
+        if (input.peek_ident(h.word)) return read_fmt(attr, input, attrs);
+        break;
+      case AttrForm::Bare:
+      case AttrForm::BareOrForeign: break;
     }
-    if (!input.eof()) {
-      FW_ASSIGN(display.args, parse_token_expr(input, false));
-    }
-    display.needs_formatting = !display.args.empty();
-    if (attrs.display)
-      return fail_spanning(attr.range, "only one #[error(...)] attribute is allowed");
-    attrs.display = std::move(display);
-    return success();
   }
-
-  if (input.peek_ident("transparent")) {
-    TransparentMarker marker{&attr, next.span};
-    input.bump();
-    if (attrs.transparent)
-      return fail_spanning(attr.range, "duplicate #[error(transparent)] attribute");
-    FW_TRY(input.expect_end());
-    attrs.transparent = marker;
-    return success();
-  }
-
-  if (input.peek_ident("fmt")) {
-    input.bump();
-    if (!input.peek_punct('=')) return input.error_expected_punct("expected `=`");
-    input.bump();
-    Fmt fmt;
-    fmt.attribute = &attr;
-    FW_ASSIGN(fmt.path, parse_expr_path(input));
-    if (attrs.fmt) return fail_spanning(attr.range, "duplicate #[error(fmt = ...)] attribute");
-    FW_TRY(input.expect_end());
-    attrs.fmt = std::move(fmt);
-    return success();
-  }
-
-  return input.error("expected one of: string literal, `transparent`, `fmt`");
+  return input.error(messages::kErrorArgumentExpected);
 }
 
 Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
@@ -273,8 +344,8 @@ Result<TokenStream> parse_token_expr(ParseStream& input, bool begin_expr) {
         std::uint32_t index = 0;
         switch (read_index(after.text, index)) {
           case IndexError::Suffixed:
-          case IndexError::NotInt: return input.error("expected unsuffixed integer");
-          case IndexError::TooLarge: return input.error("number too large to fit in target type");
+          case IndexError::NotInt: return input.error(messages::kExpectedUnsuffixedInteger);
+          case IndexError::TooLarge: return input.error(messages::kNumberTooLarge);
           case IndexError::None: break;
         }
         out.push_back(index_ident(index, after.span));

@@ -1,14 +1,15 @@
-// The helper attributes of one item, variant or field: `#[error(...)]`,
-// `#[source]`, `#[from]`, `#[backtrace]`, read into an Attrs record, and the
-// rendering of a display attribute as the call that writes the message.
+// The helper attributes of one item, variant or field (the table of
+// helper_attrs.def), read into an Attrs record, and the rendering of a
+// display attribute as the call that writes the message.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "syntax/ast.h"
+#include "derive/helper_attrs.h"
 #include "syntax/cursor.h"
 #include "syntax/result.h"
+#include "syntax/tree.h"
 #include "tokens/maybe.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
@@ -45,7 +46,8 @@ class FieldTraits {
   ~FieldTraits();
 
   // Not std::pair, whose constructors and comparisons cost every unit
-  // a tree of instantiations.
+  // a tree of instantiations (with the other pairs, -1.6 % in the unit of
+  // attr.cpp and fmt.cpp; re-measure: `bench/engine_units.sh 2`).
   struct Entry {
     std::uint32_t position;
     Trait trait;
@@ -94,7 +96,7 @@ struct Display {
 
   // The expression that writes the message to `__formatter` (preceded by
   // the recursion-warning item when `warn_recursion` is set).
-  TokenStream to_tokens() const;
+  TokenStream to_tokens(const Token& formatter) const;
 };
 
 struct Fmt {
@@ -102,17 +104,10 @@ struct Fmt {
   ExprPath path;
 };
 
-struct SourceMarker {
+// A bare attribute or a list of one word: where it was read.
+struct Marker {
   const Attribute* attribute = nullptr;
-  Span span;  // the attribute's name
-};
-struct FromMarker {
-  const Attribute* attribute = nullptr;
-  Span span;  // the attribute's name
-};
-struct TransparentMarker {
-  const Attribute* attribute = nullptr;
-  Span span;  // the word `transparent`
+  Span span;  // the attribute's name, or the word of `#[error(transparent)]`
 };
 
 struct Attrs {
@@ -123,17 +118,22 @@ struct Attrs {
   Attrs& operator=(Attrs&&) noexcept;
   ~Attrs();
 
+  // One member per entry of helper_attrs.def, named as its MARKER.
   Maybe<Display> display;
   Maybe<Fmt> fmt;
-  Maybe<TransparentMarker> transparent;
-  Maybe<SourceMarker> source;
-  Maybe<FromMarker> from;
+  Maybe<Marker> transparent;
+  Maybe<Marker> source;
+  Maybe<Marker> from;
   const Attribute* backtrace = nullptr;
+
+  // The attribute the marker `id` was read from; null when there is none.
+  const Attribute* attribute(HelperAttr::Id id) const;
+
+  // Reads one attribute list (of an item, variant or field); the first
+  // malformed or duplicate attribute ends it with its report.
+  static Result<Attrs> get(const Buffer& buf, const Vec<Attribute>& attrs);
 };
 
-// Reads one attribute list; the first malformed or duplicate attribute
-// ends it with its report.
-Result<Attrs> get(const Buffer& buf, const Vec<Attribute>& attrs);
 Status parse_error_attribute(const Buffer& buf, Attrs& attrs, const Attribute& attr);
 // Collects the rest of `input`, rewriting `.name` / `.0` / `.0.1` at the
 // start of an expression.

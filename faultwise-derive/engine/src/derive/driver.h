@@ -4,8 +4,8 @@
 #pragma once
 
 #include "derive/options.h"
-#include "syntax/ast.h"
 #include "syntax/result.h"
+#include "syntax/tree.h"
 #include "tokens/token.h"
 
 namespace fw {

@@ -15,9 +15,8 @@ namespace {
 
 // Whether the backtrace field is also the source, which `provide` asks and
 // does not offer as a backtrace: it is read as it is, not checked as one.
-bool is_source(const Vec<Field>& fields, const Field& backtrace) {
-  const Field* source = source_field(fields);
-  return source && source->member == backtrace.member;
+bool is_source(const RolePlan& roles, const Field& backtrace) {
+  return roles.source && roles.source->member == backtrace.member;
 }
 
 }  // namespace
@@ -26,12 +25,13 @@ bool is_source(const Vec<Field>& fields, const Field& backtrace) {
 namespace fw {
 
 // The field is read as `provide` reads it, through `BacktraceField`, so
-// that a field of another type is refused here as it is with `provide`.
+// that a field of another type is refused here as it is with `provide`
+// (a reference to it, which a packed struct refuses, as `provide` does).
 // `let _ = self.field;` reads a source without moving out of it.
-TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target) {
-  const Field* backtrace = backtrace_field(s.fields);
+TokenStream struct_backtrace_read(const RolePlan& roles, const ImplTarget& target) {
+  const Field* backtrace = roles.backtrace;
   if (!backtrace) return {};
-  if (expand_backtrace_read_detail::is_source(s.fields, *backtrace))
+  if (expand_backtrace_read_detail::is_source(roles, *backtrace))
     return read_backtrace_trait_impl(target,
                                      quote(kCallSite, "let _ = self . BACKTRACE_MEMBER ;",
                                            {{"BACKTRACE_MEMBER", backtrace->member.to_token()}}));
@@ -42,12 +42,14 @@ TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target) {
 
 // One arm per variant, so that no arm is unreachable; a field bound in a
 // pattern counts as read.
-TokenStream enum_backtrace_read(const Enum& e, const ImplTarget& target) {
+TokenStream enum_backtrace_read(const Enum& e, const Vec<RolePlan>& variant_roles,
+                                const ImplTarget& target) {
   if (!has_backtrace(e)) return {};
   TokenStream arms;
-  for (const Variant& v : e.variants) {
-    if (const Field* backtrace = backtrace_field(v.fields)) {
-      TokenStream read = expand_backtrace_read_detail::is_source(v.fields, *backtrace)
+  for (std::size_t i = 0; i < e.variants.size(); ++i) {
+    const Variant& v = e.variants[i];
+    if (const Field* backtrace = variant_roles[i].backtrace) {
+      TokenStream read = expand_backtrace_read_detail::is_source(variant_roles[i], *backtrace)
                              ? TokenStream{call_site_word("backtrace")}
                              : backtrace_of_binding(*backtrace);
       quote_into(arms, kCallSite,

@@ -18,22 +18,27 @@ namespace {
 // The name that `fields_pat` binds for a field.
 Token local_name(const Field& field) { return field.member.local().token(); }
 
-TokenStream source_arm(const Variant& v, const Token& item, InferredBounds& error_bounds) {
-  if (v.attrs.transparent && !v.fields.empty()) {
-    const Field& only = v.fields.front();
+TokenStream source_arm(const Variant& v, const RolePlan& roles, const Token& item,
+                       InferredBounds& error_bounds) {
+  if (roles.transparent) {
+    const Field& only = *roles.transparent;
     insert_transparent_bound(error_bounds, only);
+    // A location field may stand beside the forwarded one.
+    TokenStream rest;
+    if (v.fields.size() > 1) rest = quote(kCallSite, ", ..");
     return quote(kCallSite,
-                 "ITEM_IDENT :: VARIANT_IDENT { ONLY_MEMBER : transparent } => TRANSPARENT_SOURCE ,",
+                 "ITEM_IDENT :: VARIANT_IDENT { ONLY_MEMBER : transparent REST } => TRANSPARENT_SOURCE ,",
                  {{"ITEM_IDENT", item},
                   {"VARIANT_IDENT", v.ident.token()},
                   {"ONLY_MEMBER", only.member.to_token()},
+                  {"REST", std::move(rest)},
                   {"TRANSPARENT_SOURCE",
                    quote(located_at(v.attrs.transparent->span),
                          ":: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( "
                          "transparent ) AS_DYN_ERROR )",
                          {{"AS_DYN_ERROR", as_dyn_error_call(only)}})}});
   }
-  if (const Field* source = source_field(v.fields)) {
+  if (const Field* source = roles.source) {
     insert_source_bound(error_bounds, *source);
     TokenStream field_ref{call_site_word("source")};
     if (type_is_option(*source->ty)) quote_into(field_ref, source->member.span(), ". as_ref ( ) ?");
@@ -79,16 +84,14 @@ TokenStream self_provide(const Field& backtrace) {
                {{"BACKTRACE_OF", backtrace_of_binding(backtrace)}});
 }
 
-TokenStream provide_arm(const Variant& v, const Token& item, const Token& request) {
-  const Field* backtrace = backtrace_field(v.fields);
-  const Field* source = source_field(v.fields);
-  // A backtrace found by its type is provided after the source is asked;
-  // one field holding both roles is asked once, as the source; a marked
-  // backtrace beside a source is the variant's own, and the source is not
-  // asked.
-  const bool shared = backtrace && source && backtrace->member == source->member;
-  const bool ask_source = backtrace && source && (!backtrace->attrs.backtrace || shared);
-  const bool ask_self = backtrace && !(ask_source && backtrace->attrs.backtrace);
+// The source is asked first, then the variant's own backtrace is offered,
+// as the plan decides (derive/prop.h says where variants differ).
+TokenStream provide_arm(const Variant& v, const RolePlan& roles, const Token& item,
+                        const Token& request) {
+  const Field* backtrace = roles.backtrace;
+  const Field* source = roles.source;
+  const bool ask_source = roles.provide_source;
+  const bool ask_self = roles.provide_own_backtrace;
 
   TokenStream bindings, body;
   if (ask_self)
@@ -110,13 +113,14 @@ TokenStream provide_arm(const Variant& v, const Token& item, const Token& reques
 }
 
 // The expression after `=>` of a display arm, with the bounds it implies.
-TokenStream display_expr(const Variant& v, InferredBounds& display_bounds) {
+TokenStream display_expr(const Variant& v, const RolePlan& roles, const Token& formatter,
+                         InferredBounds& display_bounds) {
   FieldTraits implied;
   TokenStream expr;
   if (v.attrs.display) {
     const Display& d = *v.attrs.display;
     implied = d.field_traits;
-    expr = d.to_tokens();
+    expr = d.to_tokens(formatter);
     // The recursion warning is an item; a block keeps the arm one expression.
     if (d.warn_recursion) expr = group(Delimiter::Brace, expr, kCallSite);
   } else if (v.attrs.fmt) {
@@ -133,23 +137,25 @@ TokenStream display_expr(const Variant& v, InferredBounds& display_bounds) {
       locals.push_back(local);
       locals.push_back(Token::punct(',', Spacing::Alone, at));
     }
-    Token formatter = call_site_word("__formatter");
-    formatter.span = at;
+    // The formatter as `fmt_method` names it, at the path too.
+    Token formatter_at = formatter;
+    formatter_at.span = at;
     expr = quote(kCallSite, "FMT_PATH ARGUMENTS",
                  {{"FMT_PATH", path.range.tokens()},
                   {"ARGUMENTS",
                    quote(at, "( FIELD_LOCALS FORMATTER )",
-                         {{"FIELD_LOCALS", std::move(locals)}, {"FORMATTER", formatter}})}});
-  } else if (!v.fields.empty()) {  // transparent
-    implied.insert({0, Trait::Display});
-    expr = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( ONLY_LOCAL , __formatter )",
-                 {{"ONLY_LOCAL", local_name(v.fields.front())}});
+                         {{"FIELD_LOCALS", std::move(locals)}, {"FORMATTER", formatter_at}})}});
+  } else if (const Field* only = roles.transparent) {
+    implied.insert({position_of(v.fields, *only), Trait::Display});
+    expr = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( ONLY_LOCAL , FORMATTER )",
+                 {{"ONLY_LOCAL", local_name(*only)}, {"FORMATTER", formatter}});
   }
   insert_display_bounds(display_bounds, v.fields, implied);
   return expr;
 }
 
-TokenStream display_impl(const Enum& e, const ImplTarget& target) {
+TokenStream display_impl(const Enum& e, const Vec<RolePlan>& variant_roles,
+                         const ImplTarget& target) {
   InferredBounds display_bounds;
   bool needs_as_display = false;
   for (const Variant& v : e.variants)
@@ -158,13 +164,16 @@ TokenStream display_impl(const Enum& e, const ImplTarget& target) {
   // `match *self {}` is how an uninhabited enum's fmt is written.
   if (e.variants.empty()) void_deref.push_back(Token::punct('*', Spacing::Alone, kCallSite));
 
+  const Token formatter = formatter_name(e.variants);
   TokenStream arms;
-  for (const Variant& v : e.variants)
+  for (std::size_t i = 0; i < e.variants.size(); ++i) {
+    const Variant& v = e.variants[i];
     quote_into(arms, kCallSite, "ITEM_IDENT :: VARIANT_IDENT PAT => DISPLAY_EXPR ,",
                {{"ITEM_IDENT", target.item},
                 {"VARIANT_IDENT", v.ident.token()},
                 {"PAT", fields_pat(v.fields)},
-                {"DISPLAY_EXPR", display_expr(v, display_bounds)}});
+                {"DISPLAY_EXPR", display_expr(v, variant_roles[i], formatter, display_bounds)}});
+  }
 
   TokenStream body = quote(kCallSite,
                            "USE_AS_DISPLAY # [ allow ( unused_variables , deprecated , clippy :: "
@@ -173,13 +182,12 @@ TokenStream display_impl(const Enum& e, const ImplTarget& target) {
                             {"VOID_DEREF", std::move(void_deref)},
                             {"DISPLAY_ARMS", std::move(arms)}});
   return display_trait_impl(target, display_bounds.augment_where_clause(*e.generics),
-                            fmt_method(std::move(body)));
+                            fmt_method(formatter, std::move(body)));
 }
 
-TokenStream variant_from_impl(const Variant& v, const ImplTarget& target) {
-  const Field* from = from_field(v.fields);
-  if (!from || !from->attrs.from) return {};
-  return from_impl(*from, distinct_backtrace_field(v.fields),
+TokenStream variant_from_impl(const Variant& v, const RolePlan& roles, const ImplTarget& target) {
+  if (!roles.from || !roles.from->attrs.from) return {};
+  return from_impl(roles,
                    quote(kCallSite, "ITEM_IDENT :: VARIANT_IDENT",
                          {{"ITEM_IDENT", target.item}, {"VARIANT_IDENT", v.ident.token()}}),
                    target);
@@ -191,33 +199,38 @@ TokenStream variant_from_impl(const Variant& v, const ImplTarget& target) {
 namespace fw {
 
 TokenStream impl_enum(Enum input, const Options& options) {
+  using namespace expand_enum_detail;
   const ImplTarget target(input.ident, *input.generics);
+  const std::size_t count = input.variants.size();
+  Vec<RolePlan> roles;
+  roles.reserve(count);
+  for (const Variant& v : input.variants) roles.push_back(RolePlan::of(v));
   ExpansionParts parts;
 
   if (has_source(input)) {
     TokenStream arms;
-    for (const Variant& v : input.variants)
-      extend(arms, expand_enum_detail::source_arm(v, target.item, parts.error_bounds));
+    for (std::size_t i = 0; i < count; ++i)
+      extend(arms, source_arm(input.variants[i], roles[i], target.item, parts.error_bounds));
     parts.source_method =
         source_method(quote(kCallSite, "# [ allow ( deprecated ) ] match self { SOURCE_ARMS }",
                             {{"SOURCE_ARMS", std::move(arms)}}));
   }
 
   if (!options.provide) {
-    parts.backtrace_read = enum_backtrace_read(input, target);
+    parts.backtrace_read = enum_backtrace_read(input, roles, target);
   } else if (has_backtrace(input)) {
     const Token request = call_site_word("request");
     TokenStream arms;
-    for (const Variant& v : input.variants)
-      extend(arms, expand_enum_detail::provide_arm(v, target.item, request));
+    for (std::size_t i = 0; i < count; ++i)
+      extend(arms, provide_arm(input.variants[i], roles[i], target.item, request));
     parts.provide_method =
         provide_method(quote(kCallSite, "# [ allow ( deprecated ) ] match self { PROVIDE_ARMS }",
                              {{"PROVIDE_ARMS", std::move(arms)}}));
   }
 
-  if (has_display(input)) parts.display_impl = expand_enum_detail::display_impl(input, target);
-  for (const Variant& v : input.variants)
-    extend(parts.from_impls, expand_enum_detail::variant_from_impl(v, target));
+  if (has_display(input)) parts.display_impl = display_impl(input, roles, target);
+  for (std::size_t i = 0; i < count; ++i)
+    extend(parts.from_impls, variant_from_impl(input.variants[i], roles[i], target));
   return assemble(target, std::move(parts));
 }
 

@@ -4,6 +4,18 @@
 
 #include "builder/quote.h"
 
+namespace fw::expand_helpers_detail {
+namespace {
+
+bool names_a_field(const Vec<Field>& fields, const std::string& name) {
+  for (const Field& f : fields)
+    if (f.member.is_named() && f.member.ident().bare() == name) return true;
+  return false;
+}
+
+}  // namespace
+}  // namespace fw::expand_helpers_detail
+
 namespace fw {
 
 TokenStream fields_pat(const Vec<Field>& fields) {
@@ -15,6 +27,10 @@ TokenStream fields_pat(const Vec<Field>& fields) {
     inner.push_back(fields[i].member.local().token());
   }
   return group(named ? Delimiter::Brace : Delimiter::Parenthesis, inner, Span::call_site());
+}
+
+std::uint32_t position_of(const Vec<Field>& fields, const Field& field) {
+  return static_cast<std::uint32_t>(&field - fields.data());
 }
 
 TokenStream use_as_display(bool needs_as_display) {
@@ -44,7 +60,7 @@ void insert_source_bound(InferredBounds& error_bounds, const Field& source) {
 }
 
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
-                             const Ident& source_var) {
+                             const Field* location_field, const Ident& source_var) {
   const Span cs = Span::call_site();
   TokenStream source_value = type_is_option(*from_field.ty)
                                  ? quote(cs, ":: core :: option :: Option :: Some ( SOURCE_VAR )",
@@ -64,10 +80,15 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                            {{"BACKTRACE_MEMBER", backtrace_field->member.to_token()},
                             {"BACKTRACE_VALUE", quote(field_type_span(*backtrace_field), value)}});
   }
-  return quote(cs, "{ FROM_MEMBER : SOURCE_VALUE , BACKTRACE_INIT }",
+  TokenStream location_init;
+  if (location_field)
+    location_init = quote(cs, "LOCATION_MEMBER : :: core :: panic :: Location :: caller ( ) ,",
+                          {{"LOCATION_MEMBER", location_field->member.to_token()}});
+  return quote(cs, "{ FROM_MEMBER : SOURCE_VALUE , BACKTRACE_INIT LOCATION_INIT }",
                {{"FROM_MEMBER", from_field.member.to_token()},
                 {"SOURCE_VALUE", std::move(source_value)},
-                {"BACKTRACE_INIT", std::move(backtrace_init)}});
+                {"BACKTRACE_INIT", std::move(backtrace_init)},
+                {"LOCATION_INIT", std::move(location_init)}});
 }
 
 TokenStream assemble(const ImplTarget& target, ExpansionParts parts) {
@@ -87,18 +108,23 @@ TokenStream assemble(const ImplTarget& target, ExpansionParts parts) {
   return out;
 }
 
-TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
-                      const TokenStream& constructor, const ImplTarget& target) {
+TokenStream from_impl(const RolePlan& roles, const TokenStream& constructor,
+                      const ImplTarget& target) {
+  const Field& from_field = *roles.from;
   const Span cs = Span::call_site();
   const Span from_span = from_field.attrs.from ? from_field.attrs.from->span : cs;
   const Ident source_var{"source", false, from_span};
   TokenStream from_type = unoptional_type(*from_field.ty);
+  TokenStream track_caller;
+  if (roles.location) track_caller = quote(cs, "# [ track_caller ]");
   TokenStream function =
-      quote(cs, "fn from ( SOURCE_VAR : FROM_TYPE ) -> Self { CONSTRUCTOR FROM_BODY }",
-            {{"SOURCE_VAR", source_var.token()},
+      quote(cs, "TRACK_CALLER fn from ( SOURCE_VAR : FROM_TYPE ) -> Self { CONSTRUCTOR FROM_BODY }",
+            {{"TRACK_CALLER", std::move(track_caller)},
+             {"SOURCE_VAR", source_var.token()},
              {"FROM_TYPE", from_type},
              {"CONSTRUCTOR", constructor},
-             {"FROM_BODY", from_initializer(from_field, backtrace_field, source_var)}});
+             {"FROM_BODY",
+              from_initializer(from_field, roles.captured_backtrace, roles.location, source_var)}});
   TokenStream out =
       quote(cs,
             "# [ allow ( deprecated , unused_qualifications , clippy :: elidable_lifetime_names , "
@@ -109,6 +135,23 @@ TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
                                {{"FROM_TYPE", std::move(from_type)}}),
                          target, target.split.where_clause, std::move(function)));
   return out;
+}
+
+Token formatter_name(const Vec<Field>& fields) {
+  std::string name = kFormatter;
+  while (expand_helpers_detail::names_a_field(fields, name)) name = "_" + name;
+  return Token::ident(name, kCallSite);
+}
+
+Token formatter_name(const Vec<Variant>& variants) {
+  std::string name = kFormatter;
+  auto taken = [&] {
+    for (const Variant& v : variants)
+      if (expand_helpers_detail::names_a_field(v.fields, name)) return true;
+    return false;
+  };
+  while (taken()) name = "_" + name;
+  return Token::ident(name, kCallSite);
 }
 
 const Type* type_parameter_of_option(const Type& written) {

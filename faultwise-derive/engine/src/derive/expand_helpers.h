@@ -8,13 +8,16 @@
 #include "derive/attr.h"
 #include "derive/generics.h"
 #include "derive/impl_builder.h"
-#include "syntax/ast.h"
+#include "derive/prop.h"
+#include "syntax/tree.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
 
 namespace fw {
 
 TokenStream fields_pat(const Vec<Field>& fields);
+// The position of a field in its list, as display traits count fields.
+std::uint32_t position_of(const Vec<Field>& fields, const Field& field);
 TokenStream use_as_display(bool needs_as_display);
 // A generic field's type bound by the traits its display format uses it
 // through (positions outside `fields` are skipped).
@@ -24,8 +27,10 @@ void insert_display_bounds(InferredBounds& bounds, const Vec<Field>& fields,
 // type (inside its Option) an error that lives as long as the program.
 void insert_transparent_bound(InferredBounds& error_bounds, const Field& only);
 void insert_source_bound(InferredBounds& error_bounds, const Field& source);
+// `{ FROM : source , BACKTRACE : captured , LOCATION : Location::caller ( ) , }`,
+// with the backtrace and the location only where those fields are passed.
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field,
-                             const Ident& source_var);
+                             const Field* location_field, const Ident& source_var);
 // What a generator builds, emitted by `assemble` in this order: the
 // error-trait impl (the bounds its methods collected, then its `source`
 // and `provide` methods), Display, the From impls, the backtrace read. A generic item's error
@@ -40,16 +45,25 @@ struct ExpansionParts {
 };
 TokenStream assemble(const ImplTarget& target, ExpansionParts parts);
 // `impl From < FROM_TYPE > for ITEM` whose body builds `CONSTRUCTOR { ... }`
-// (the struct's name, or `Enum :: Variant`); the impl header points at the
-// `#[from]` marker so a conversion error shows there.
-TokenStream from_impl(const Field& from_field, const Field* backtrace_field,
-                      const TokenStream& constructor, const ImplTarget& target);
+// (the struct's name, or `Enum :: Variant`) from the plan's conversion
+// field, capturing its backtrace; the impl header points at the `#[from]`
+// marker so a conversion error shows there. With a location field, `from`
+// is `#[track_caller]`, so the location is that of the `?` that converted.
+TokenStream from_impl(const RolePlan& roles, const TokenStream& constructor,
+                      const ImplTarget& target);
 // Without `provide` (expand_backtrace_read.cpp): an impl of the runtime's
 // `ReadBacktrace` whose method reads the backtrace fields, so that a field
 // no `provide` method offers is not reported as never read. Nothing when
 // the item has no backtrace field (where it would get no `provide`).
-TokenStream struct_backtrace_read(const Struct& s, const ImplTarget& target);
-TokenStream enum_backtrace_read(const Enum& e, const ImplTarget& target);
+TokenStream struct_backtrace_read(const RolePlan& roles, const ImplTarget& target);
+TokenStream enum_backtrace_read(const Enum& e, const Vec<RolePlan>& variant_roles,
+                                const ImplTarget& target);
+
+// The name of `fmt`'s formatter: `__formatter` (`kFormatter`), with one
+// more `_` in front while a field the body binds (of the struct, or of any
+// variant) has that name, which would hide it.
+Token formatter_name(const Vec<Field>& fields);
+Token formatter_name(const Vec<Variant>& variants);
 
 const Type* type_parameter_of_option(const Type& ty);
 bool type_is_option(const Type& ty);

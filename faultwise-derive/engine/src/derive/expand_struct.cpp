@@ -15,9 +15,10 @@
 namespace fw::expand_struct_detail {
 namespace {
 
-TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
-  if (s.attrs.transparent && !s.fields.empty()) {
-    const Field& only = s.fields.front();
+TokenStream struct_source_body(const Struct& s, const RolePlan& roles,
+                               InferredBounds& error_bounds) {
+  if (roles.transparent) {
+    const Field& only = *roles.transparent;
     insert_transparent_bound(error_bounds, only);
     return quote(located_at(s.attrs.transparent->span),
                  ":: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( & "
@@ -25,7 +26,7 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
                  {{"ONLY_MEMBER", only.member.to_token()},
                   {"AS_DYN_ERROR", as_dyn_error_call(only)}});
   }
-  if (const Field* source = source_field(s.fields)) {
+  if (const Field* source = roles.source) {
     insert_source_bound(error_bounds, *source);
     const Span at = located_at(source_span(*source));
     // `Source` takes a reference to the error: `&self.field`, the field
@@ -52,8 +53,8 @@ TokenStream struct_source_body(const Struct& s, InferredBounds& error_bounds) {
   return {};
 }
 
-TokenStream struct_provide_method(const Struct& s) {
-  const Field* backtrace = backtrace_field(s.fields);
+TokenStream struct_provide_method(const RolePlan& roles) {
+  const Field* backtrace = roles.backtrace;
   if (!backtrace) return {};
   // The word `request` in these templates is the call-site parameter, also
   // inside pieces that are quoted at a field's span.
@@ -66,7 +67,8 @@ TokenStream struct_provide_method(const Struct& s) {
             {{"BACKTRACE_OF", backtrace_of_field(*backtrace)}});
 
   TokenStream body;
-  if (const Field* source = source_field(s.fields)) {
+  if (roles.provide_source) {
+    const Field* source = roles.source;
     TokenStream source_provide =
         type_is_option(*source->ty)
             ? quote(located_at(source->member.span()),
@@ -77,28 +79,27 @@ TokenStream struct_provide_method(const Struct& s) {
                     ":: faultwise :: __private :: Source ( & self . SOURCE_MEMBER ) . faultwise_provide ( "
                     "request ) ;",
                     {{"SOURCE_MEMBER", source->member.to_token()}, {"request", request}});
-    // One field holding both roles is asked once, as the source.
     TokenStream self_provide;
-    if (!(source->member == backtrace->member)) self_provide = std::move(backtrace_provide);
+    if (roles.provide_own_backtrace) self_provide = std::move(backtrace_provide);
     body =
         quote(kCallSite,
               "use :: faultwise :: __private :: FaultwiseProvide as _ ; SOURCE_PROVIDE SELF_PROVIDE",
               {{"SOURCE_PROVIDE", std::move(source_provide)},
                {"SELF_PROVIDE", std::move(self_provide)}});
-  } else {
+  } else if (roles.provide_own_backtrace) {
     body = std::move(backtrace_provide);
   }
   return provide_method(std::move(body));
 }
 
-TokenStream struct_display_impl(const Struct& s, const ImplTarget& target) {
+TokenStream struct_display_impl(const Struct& s, const RolePlan& roles, const ImplTarget& target) {
   FieldTraits display_traits;
   TokenStream body;
-  if (s.attrs.transparent && !s.fields.empty()) {
-    display_traits.insert({0, Trait::Display});
-    body =
-        quote(kCallSite, ":: core :: fmt :: Display :: fmt ( & self . ONLY_MEMBER , __formatter )",
-              {{"ONLY_MEMBER", s.fields.front().member.to_token()}});
+  const Token formatter = formatter_name(s.fields);
+  if (const Field* only = roles.transparent) {
+    display_traits.insert({position_of(s.fields, *only), Trait::Display});
+    body = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( & self . ONLY_MEMBER , FORMATTER )",
+                 {{"ONLY_MEMBER", only->member.to_token()}, {"FORMATTER", formatter}});
   } else if (s.attrs.display) {
     const Display& d = *s.attrs.display;
     display_traits = d.field_traits;
@@ -108,7 +109,7 @@ TokenStream struct_display_impl(const Struct& s, const ImplTarget& target) {
               "DISPLAY_TOKENS",
               {{"USE_AS_DISPLAY", use_as_display(d.needs_as_display)},
                {"PAT", fields_pat(s.fields)},
-               {"DISPLAY_TOKENS", d.to_tokens()}});
+               {"DISPLAY_TOKENS", d.to_tokens(formatter)}});
   } else {
     return {};
   }
@@ -116,15 +117,14 @@ TokenStream struct_display_impl(const Struct& s, const ImplTarget& target) {
   InferredBounds display_bounds;
   insert_display_bounds(display_bounds, s.fields, display_traits);
   TokenStream method = quote(kCallSite, "# [ allow ( clippy :: used_underscore_binding ) ]");
-  extend(method, fmt_method(std::move(body)));
+  extend(method, fmt_method(formatter, std::move(body)));
   return display_trait_impl(target, display_bounds.augment_where_clause(*s.generics),
                             std::move(method));
 }
 
-TokenStream struct_from_impl(const Struct& s, const ImplTarget& target) {
-  const Field* from = from_field(s.fields);
-  if (!from || !from->attrs.from) return {};
-  return from_impl(*from, distinct_backtrace_field(s.fields), {target.item}, target);
+TokenStream struct_from_impl(const RolePlan& roles, const ImplTarget& target) {
+  if (!roles.from || !roles.from->attrs.from) return {};
+  return from_impl(roles, {target.item}, target);
 }
 
 }  // namespace
@@ -133,16 +133,18 @@ TokenStream struct_from_impl(const Struct& s, const ImplTarget& target) {
 namespace fw {
 
 TokenStream impl_struct(Struct input, const Options& options) {
+  using namespace expand_struct_detail;
   const ImplTarget target(input.ident, *input.generics);
+  const RolePlan roles = RolePlan::of(input);
   ExpansionParts parts;
-  TokenStream source_body = expand_struct_detail::struct_source_body(input, parts.error_bounds);
+  TokenStream source_body = struct_source_body(input, roles, parts.error_bounds);
   if (!source_body.empty()) parts.source_method = source_method(std::move(source_body));
   if (options.provide)
-    parts.provide_method = expand_struct_detail::struct_provide_method(input);
+    parts.provide_method = struct_provide_method(roles);
   else
-    parts.backtrace_read = struct_backtrace_read(input, target);
-  parts.display_impl = expand_struct_detail::struct_display_impl(input, target);
-  parts.from_impls = expand_struct_detail::struct_from_impl(input, target);
+    parts.backtrace_read = struct_backtrace_read(roles, target);
+  parts.display_impl = struct_display_impl(input, roles, target);
+  parts.from_impls = struct_from_impl(roles, target);
   return assemble(target, std::move(parts));
 }
 

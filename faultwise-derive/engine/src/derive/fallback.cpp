@@ -21,7 +21,8 @@ TokenStream fallback_expand(const DeriveInput& item, const ErrorReport& error) {
                                  {"TY_GENERICS", target.split.ty_generics}}),
                           {}));
   extend(out, display_trait_impl(target, target.split.where_clause,
-                                 fmt_method(quote(kCallSite, ":: core :: unreachable ! ( )"))));
+                                 fmt_method(call_site_word(kFormatter),
+                                            quote(kCallSite, ":: core :: unreachable ! ( )"))));
   return out;
 }
 

@@ -3,8 +3,8 @@
 // reports nothing else.
 #pragma once
 
-#include "syntax/ast.h"
 #include "syntax/result.h"
+#include "syntax/tree.h"
 #include "tokens/token.h"
 
 namespace fw {

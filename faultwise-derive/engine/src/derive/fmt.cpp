@@ -11,32 +11,15 @@
 #include <utility>
 
 #include "builder/quote.h"
+#include "derive/messages.h"
 #include "derive/scan_expr.h"
 #include "syntax/parse.h"
 #include "tokens/buffer.h"
+#include "tokens/chars.h"
 #include "tokens/maybe.h"
-#include "tokens/unicode.h"
 
 namespace fw::fmt_detail {
 namespace {
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Identifier characters as the lexer reads them: ASCII letters, digits and
-// `_`, and every non-ASCII character but white space. A name the compiler
-// would refuse cannot be a field's, so it is left for the formatting macro
-// whichever way it is split.
-bool is_ident_byte(std::string_view s, std::size_t i) {
-  const char c = s[i];
-  if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '_') return true;
-  if (static_cast<unsigned char>(c) < 0x80) return false;
-  // A continuation byte belongs to the character already taken.
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80 || unicode_space_at(s.substr(i)) == 0;
-}
-bool starts_ident(std::string_view s) {
-  return !s.empty() && !is_ascii_digit(s[0]) && is_ident_byte(s, 0);
-}
 
 // An identifier `=` that is not the start of `==`, at `input`.
 bool peek_name_eq(const ParseStream& input) {
@@ -72,39 +55,98 @@ Status done(bool& flag, bool value) {
   return success();
 }
 
-// Sets of names as plain vectors searched in line: a format string names a
-// handful, and a tree or hash container costs more to compile than to walk.
-bool contains(const Vec<IdentUnraw>& names, const IdentUnraw& name) {
-  for (const IdentUnraw& n : names)
-    if (n == name) return true;
-  return false;
+// Keeps `names` in order, without duplicates: a binary search for the
+// place, then one insertion.
+void insert_sorted(Vec<IdentUnraw>& names, IdentUnraw name) {
+  std::size_t low = 0, high = names.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (names[mid] < name)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  if (low < names.size() && names[low] == name) return;
+  names.insert(names.begin() + static_cast<std::ptrdiff_t>(low), std::move(name));
 }
-// Keeps `names` in order, without duplicates; false when already there.
-bool insert_sorted(Vec<IdentUnraw>& names, IdentUnraw name) {
-  std::size_t at = 0;
-  while (at < names.size() && names[at] < name) ++at;
-  if (at < names.size() && names[at] == name) return false;
-  names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
-  return true;
+
+// Names to numbers by open addressing, built once per format string: a
+// message may name thousands of fields, and each placeholder and count
+// looks its name up, so a scan per lookup would make the walk quadratic.
+// The names are views into text that outlives the index.
+class NameIndex {
+ public:
+  explicit NameIndex(std::size_t count) {
+    std::size_t capacity = 8;
+    while (capacity < 2 * count) capacity *= 2;
+    for (std::size_t i = 0; i < capacity; ++i) slots_.push_back(Slot{});
+  }
+
+  // Adds `name` as `value`, unless it is there already (the first wins).
+  void add(std::string_view name, std::uint32_t value) {
+    Slot& slot = slots_[slot_of(name)];
+    if (!slot.used) slot = Slot{name, value, true};
+  }
+  bool find(std::string_view name, std::uint32_t& value) const {
+    const Slot& slot = slots_[slot_of(name)];
+    if (!slot.used) return false;
+    value = slot.value;
+    return true;
+  }
+  bool contains(std::string_view name) const {
+    std::uint32_t unused = 0;
+    return find(name, unused);
+  }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    std::uint32_t value = 0;
+    bool used = false;
+  };
+
+  // The slot holding `name`, or the empty one where it would go (FNV-1a,
+  // probed linearly; the table is at most half full).
+  std::size_t slot_of(std::string_view name) const {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask)
+      if (!slots_[i].used || slots_[i].name == name) return i;
+  }
+
+  Vec<Slot> slots_;
+};
+
+// The bytes of the fill and alignment that start a spec (`spec` is the
+// text after its `:`): the fill is any one character, in UTF-8, `{` and `}`
+// included, when an alignment follows it; an alignment may stand alone.
+// The grammar is the formatting macro's:
+// [[fill]align][sign]['#']['0'][width]['.' precision][type].
+std::size_t fill_and_align(std::string_view spec) {
+  auto is_align = [](char c) { return c == '<' || c == '^' || c == '>'; };
+  if (spec.empty()) return 0;
+  std::size_t fill = 1;
+  while (fill < spec.size() && (static_cast<unsigned char>(spec[fill]) & 0xC0) == 0x80) ++fill;
+  if (fill < spec.size() && is_align(spec[fill])) return fill + 1;
+  return is_align(spec[0]) ? 1 : 0;
+}
+
+// Where the spec at the start of `rest` (from its `:`, if it has one)
+// ends: at its `}`, the first one after a fill, which may be a `}` itself
+// (`{v:}>8x}`). npos when the placeholder is not closed.
+std::size_t spec_end(std::string_view rest) {
+  const std::size_t from = rest.starts_with(':') ? 1 + fill_and_align(rest.substr(1)) : 0;
+  return rest.find('}', from);
 }
 
 // `spec` (from its `:`, without the `}`) into `out`, with each width and
 // precision written as a parameter (`N$`, `name$`) replaced by the name
-// `local(text, renamed)` gives for it, when it gives one. The grammar is
-// the formatting macro's: [[fill]align][sign]['#']['0'][width]['.' precision][type].
+// `local(text, renamed)` gives for it, when it gives one.
 template <class Local>
 Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
   auto at = [&](std::size_t k) { return k < spec.size() ? spec[k] : '\0'; };
-  auto is_align = [](char c) { return c == '<' || c == '^' || c == '>'; };
-  std::size_t i = 1;
-  std::size_t fill = 1;  // the fill is any one character, in UTF-8
-  while (1 + fill < spec.size() && (static_cast<unsigned char>(spec[1 + fill]) & 0xC0) == 0x80)
-    ++fill;
-  if (spec.size() > 1 && is_align(at(1 + fill))) {
-    i = 2 + fill;
-  } else if (is_align(at(1))) {
-    i = 2;
-  }
+  std::size_t i = 1 + fill_and_align(spec.substr(1));
   if (at(i) == '+' || at(i) == '-') ++i;
   if (at(i) == '#') ++i;
   if (at(i) == '0' && at(i + 1) != '$') ++i;
@@ -114,7 +156,7 @@ Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
   auto count = [&]() -> Status {
     std::string_view tail = spec.substr(i);
     const bool number = !tail.empty() && is_ascii_digit(tail[0]);
-    if (!number && !starts_ident(tail)) return success();
+    if (!number && !is_ident_start_at(tail, 0)) return success();
     std::string_view text = number ? take_int(tail) : take_ident(tail);
     const bool parameter = !tail.empty() && tail[0] == '$';
     if (!parameter && !number) return success();
@@ -168,7 +210,7 @@ FmtArguments explicit_named_args(ParseStream& input) {
 Result<FmtArguments> try_explicit_named_args(ParseStream& input) {
   FmtArguments args;
   while (!input.eof()) {
-    if (!input.peek_punct(',')) return input.error_expected_punct("expected `,`");
+    if (!input.peek_punct(',')) return input.error_expected_punct(messages::expected_punct(','));
     input.bump();
     if (input.eof()) break;  // trailing comma
 
@@ -233,15 +275,18 @@ TokenStream between(const ParseStream& begin, const ParseStream& end) {
 
 std::string_view take_int(std::string_view& rest) {
   std::size_t n = 0;
-  while (n < rest.size() && fmt_detail::is_ascii_digit(rest[n])) ++n;
+  while (n < rest.size() && is_ascii_digit(rest[n])) ++n;
   std::string_view taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
 }
 
+// Identifier characters as the lexer reads them. A name the compiler would
+// refuse cannot be a field's, so it is left for the formatting macro
+// whichever way it is split.
 std::string_view take_ident(std::string_view& rest) {
   std::size_t n = 0;
-  while (n < rest.size() && fmt_detail::is_ident_byte(rest, n)) ++n;
+  while (n < rest.size() && is_ident_continue_at(rest, n)) ++n;
   std::string_view taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
@@ -262,13 +307,21 @@ class ShorthandRewrite {
         kind_(kind),
         span_(display.format_string.span),
         value_(display.format_string.value),
-        rest_(value_) {
-    // The arguments are read from a copy; `args` itself stays as written.
-    Box<Buffer> args_buf = Buffer::from_stream(display.args);
-    ParseStream args_input = ParseStream::top(*args_buf);
-    explicit_args_ = explicit_named_args(args_input);
-    for (const Field& field : fields)
-      if (!field.member.is_named()) all_named_ = false;
+        rest_(value_),
+        explicit_args_(read_explicit_args(display)),
+        field_positions_(fields.size()),
+        explicit_names_(explicit_args_.explicit_names.size()) {
+    for (std::uint32_t i = 0; i < fields.size(); ++i) {
+      const MemberUnraw& member = fields[i].member;
+      if (member.is_named())
+        field_positions_.add(member.ident().bare(), i);
+      else
+        all_named_ = false;
+      bound_.push_back(0);
+      traits_.push_back(0);
+    }
+    for (const IdentUnraw& name : explicit_args_.explicit_names)
+      explicit_names_.add(name.bare(), 0);
   }
   ShorthandRewrite(const ShorthandRewrite&) = delete;
   ShorthandRewrite& operator=(const ShorthandRewrite&) = delete;
@@ -309,11 +362,23 @@ class ShorthandRewrite {
     display.format_string = LitStr{std::move(out_), span_};
     display.needs_as_display = as_display_;
     display.warn_recursion = displays_self_;
-    display.field_traits = std::move(field_traits_);
+    // In order, by position, then trait.
+    FieldTraits field_traits;
+    for (std::uint32_t position = 0; position < traits_.size(); ++position)
+      for (unsigned t = 0; traits_[position] >> t; ++t)
+        if (traits_[position] >> t & 1u) field_traits.emplace(position, static_cast<Trait>(t));
+    display.field_traits = std::move(field_traits);
     display.bindings = std::move(bindings_);
   }
 
  private:
+  // The arguments are read from a copy; `args` itself stays as written.
+  static FmtArguments read_explicit_args(const Display& display) {
+    Box<Buffer> args_buf = Buffer::from_stream(display.args);
+    ParseStream args_input = ParseStream::top(*args_buf);
+    return explicit_named_args(args_input);
+  }
+
   // What follows a `{`: an index or a name, or anything else, which is
   // copied as it comes; `read` is false when the placeholder is cut short.
   Status placeholder(bool& read) {
@@ -323,7 +388,7 @@ class ShorthandRewrite {
       std::string_view digits = take_int(rest_);
       if (!all_named_ && explicit_args_.first_positional) return ambiguous();
       if (!read_member(digits, member, explicit_name)) return done(read, false);
-    } else if (starts_ident(rest_)) {
+    } else if (is_ident_start_at(rest_, 0)) {
       if (rest_.starts_with("r#")) return done(read, true);
       std::string_view name = take_ident(rest_);
       if (name == "_") {
@@ -337,6 +402,9 @@ class ShorthandRewrite {
         return done(read, true);
       }
     } else {
+      // An unnamed placeholder (`{}`, `{:w$}`): no member, but its counts
+      // may name fields as any other placeholder's do.
+      if (rest_[0] == ':') FW_TRY(copy_spec_with_counts());
       return done(read, true);
     }
     return member_placeholder(member, read);
@@ -345,7 +413,7 @@ class ShorthandRewrite {
   // A placeholder naming `member`, up to its `}`: a field's becomes a local
   // bound to that field, wrapped as its spec needs; any other name stays.
   Status member_placeholder(const MemberUnraw& member, bool& read) {
-    std::size_t close = rest_.find('}');
+    std::size_t close = spec_end(rest_);
     if (close == std::string_view::npos) return done(read, false);
     std::string_view spec = rest_.substr(0, close);
     Trait trait = trait_of_spec(spec);
@@ -359,7 +427,7 @@ class ShorthandRewrite {
       FW_TRY(copy_spec_with_counts());
       return done(read, true);
     }
-    field_traits_.emplace(position, trait);
+    traits_[position] |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(trait));
 
     if (bare) {
       out_ += bind_local("__display", member, position, Wrap::AsDisplay);
@@ -372,22 +440,19 @@ class ShorthandRewrite {
     return done(read, true);
   }
 
-  // The position of the first field that is `member`.
+  // The position of the first field that is `member`: positional fields
+  // are numbered by their position.
   bool position_of(const MemberUnraw& member, std::uint32_t& position) const {
-    for (std::uint32_t i = 0; i < fields_.size(); ++i) {
-      if (fields_[i].member == member) {
-        position = i;
-        return true;
-      }
-    }
-    return false;
+    if (member.is_named()) return field_positions_.find(member.ident().bare(), position);
+    if (member.index() >= fields_.size() || !(fields_[member.index()].member == member))
+      return false;
+    position = member.index();
+    return true;
   }
 
   PassedError ambiguous() const {
     return fail_spanning(*explicit_args_.first_positional,
-                         std::string(
-                             "ambiguous reference to positional arguments by number in a ") +
-                             container_kind_text(kind_) + "; change this to a named argument");
+                         messages::ambiguous_positional(container_kind_text(kind_)));
   }
 
   // The member a placeholder or a count names: a number (false when out of
@@ -402,9 +467,8 @@ class ShorthandRewrite {
       member = MemberUnraw::unnamed(static_cast<std::uint32_t>(n), span_);
       return true;
     }
-    IdentUnraw ident = make_ident(std::string(text), span_);
-    explicit_name = contains(explicit_args_.explicit_names, ident);
-    member = MemberUnraw::named(std::move(ident));
+    explicit_name = explicit_names_.contains(text);
+    member = MemberUnraw::named(make_ident(std::string(text), span_));
     return true;
   }
 
@@ -425,8 +489,13 @@ class ShorthandRewrite {
   }
 
   // Binds a fresh local (`prefix` and the member, one more `_` in front
-  // while an explicit argument has that name) to the field's local as
-  // `wrap` says, once per name, and returns its text.
+  // while an explicit argument or a field has that name: the explicit
+  // arguments are read where the local would hide the field's binding) to
+  // the field's local as `wrap` says, once per name, and returns its text.
+  // A local's name is
+  // one field's under one prefix (each prefix has its own `wrap`, and the
+  // leading `_`s are fixed by the name), so which are bound is one bit per
+  // field and prefix.
   std::string bind_local(std::string local, const MemberUnraw& member, std::uint32_t position,
                          Wrap wrap) {
     if (member.is_named()) {
@@ -434,13 +503,15 @@ class ShorthandRewrite {
     } else {
       local += std::to_string(member.index());
     }
-    while (contains(explicit_args_.explicit_names, make_ident(local, span_))) local = "_" + local;
-    IdentUnraw local_ident = make_ident(local, span_);
-    if (insert_sorted(bound_, local_ident)) {
+    while (explicit_names_.contains(local) || field_positions_.contains(local)) local = "_" + local;
+    const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(wrap));
+    if (!(bound_[position] & bit)) {
+      bound_[position] |= bit;
       // Located at the format string, resolved where fields_pat binds it.
       Ident binding = fields_[position].member.local();
       binding.span = span_.resolved_at(binding.span);
-      bindings_.push_back({local_ident.to_local(), wrap_binding(wrap, binding.token())});
+      bindings_.push_back(
+          {make_ident(local, span_).to_local(), wrap_binding(wrap, binding.token())});
     }
     return local;
   }
@@ -463,10 +534,12 @@ class ShorthandRewrite {
   // with its counts rewritten, when it has a count written with `$`;
   // otherwise it stays for the walk to copy.
   Status copy_spec_with_counts() {
-    const std::size_t close = rest_.find('}');
+    const std::size_t close = spec_end(rest_);
     if (close == std::string_view::npos || rest_[0] != ':') return success();
     const std::string_view spec = rest_.substr(0, close);
-    if (spec.find('$') == std::string_view::npos || spec.find('{') != std::string_view::npos)
+    const std::size_t fill_end = 1 + fill_and_align(spec.substr(1));
+    if (spec.find('$') == std::string_view::npos ||
+        spec.find('{', fill_end) != std::string_view::npos)
       return success();
     std::string written;
     FW_TRY(
@@ -484,11 +557,13 @@ class ShorthandRewrite {
   const std::string value_;
   std::string_view rest_;  // what the walk has not read yet, in `value_`
   FmtArguments explicit_args_;
+  NameIndex field_positions_;  // of the named fields
+  NameIndex explicit_names_;
   bool all_named_ = true;
 
   std::string out_;
-  Vec<IdentUnraw> bound_;  // the locals bound so far, in order
-  FieldTraits field_traits_;
+  Vec<std::uint8_t> bound_;    // by position: a bit per `Wrap` the field's locals are bound with
+  Vec<std::uint16_t> traits_;  // by position: a bit per `Trait` the field is formatted with
   Vec<Display::Binding> bindings_;
   bool as_display_ = false;
   bool displays_self_ = false;

@@ -20,6 +20,8 @@ struct FmtArguments {
   Maybe<TokenStream> first_positional;
 };
 
+// Rewrites `display`'s format string and arguments in place: the
+// shorthand's expansion, not the derive's (that is `try_expand`).
 Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKind kind);
 
 FmtArguments explicit_named_args(ParseStream& input);
@@ -27,6 +29,7 @@ Result<FmtArguments> try_explicit_named_args(ParseStream& input);
 Result<FmtArguments> fallback_explicit_named_args(ParseStream& input);
 std::string_view take_int(std::string_view& rest);
 std::string_view take_ident(std::string_view& rest);
+// The token trees from `begin` up to `end`, two positions of one parse.
 TokenStream between(const ParseStream& begin, const ParseStream& end);
 
 }  // namespace fw

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "syntax/ast.h"
+#include "syntax/tree.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
 
@@ -21,6 +21,8 @@ class ParamsInScope {
  private:
   Vec<std::string> type_param_names_;  // few: searched in order
 };
+// The walk behind `intersects`: sets `found` when `ty` names a type
+// parameter in scope, never resets it.
 void crawl(const ParamsInScope& in_scope, const Type& ty, bool& found);
 
 // (type, bound) pairs collected by a generator, deduplicated by textual

@@ -76,11 +76,11 @@ TokenStream provide_method(TokenStream body) {
                {{"PROVIDE_BODY", std::move(body)}});
 }
 
-TokenStream fmt_method(TokenStream body) {
+TokenStream fmt_method(const Token& formatter, TokenStream body) {
   return quote(kCallSite,
-               "fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result "
+               "fn fmt ( & self , FORMATTER : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result "
                "{ FMT_BODY }",
-               {{"FMT_BODY", std::move(body)}});
+               {{"FORMATTER", formatter}, {"FMT_BODY", std::move(body)}});
 }
 
 }  // namespace fw

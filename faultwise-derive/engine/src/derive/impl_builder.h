@@ -5,7 +5,7 @@
 #pragma once
 
 #include "derive/generics.h"
-#include "syntax/ast.h"
+#include "syntax/tree.h"
 #include "tokens/token.h"
 
 namespace fw {
@@ -50,6 +50,10 @@ TokenStream read_backtrace_trait_impl(const ImplTarget& target, TokenStream body
 // `source` imports `AsDynError` before its body.
 TokenStream source_method(TokenStream body);
 TokenStream provide_method(TokenStream body);
-TokenStream fmt_method(TokenStream body);
+// `fmt` takes the formatter as `formatter`, which its body writes to
+// (`formatter_name` in expand_helpers.h; the fallback, which binds no
+// field, uses `kFormatter`).
+TokenStream fmt_method(const Token& formatter, TokenStream body);
+inline constexpr const char* kFormatter = "__formatter";
 
 }  // namespace fw

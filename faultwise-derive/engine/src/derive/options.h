@@ -1,6 +1,7 @@
-// What the derive is told about the compiler it expands for. The bridge
-// learns it from its build script and passes it through the C ABI; the
-// generators read it, nothing else keeps it.
+// What the derive is told about the compiler it expands for. The derive
+// crate's build script probes the compiler (`cfg(faultwise_provide)`), and
+// the bridge passes the answer through the C ABI; the generators read it,
+// nothing else keeps it.
 #pragma once
 
 namespace fw {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "derive/messages.h"
 #include "syntax/literal.h"
 #include "syntax/parse.h"
 
@@ -90,7 +91,8 @@ struct Rule {
 #undef FW_SCAN_STATE
 
 // A state's rules: a pointer pair rather than std::span, whose constructor
-// is a template instantiated for every table's length.
+// is a template instantiated for every table's length: -2.6 % in this
+// file's unit; re-measure: `bench/engine_units.sh 2`.
 struct Rules {
   const Rule* first;
   const Rule* last;
@@ -249,7 +251,7 @@ Status scan_expr(ParseStream& input) {
         break;
       }
     }
-    if (applied == nullptr) return input.error("unsupported expression");
+    if (applied == nullptr) return input.error(messages::kUnsupportedExpression);
     switch (applied->action.kind) {
       case ActionKind::Goto: current = applied->action.next; break;
       case ActionKind::Enter:
@@ -261,7 +263,7 @@ Status scan_expr(ParseStream& input) {
         current = state::POSTFIX;
         break;
       case ActionKind::Accept:
-        if (depth > 0) return input.error("unsupported expression");
+        if (depth > 0) return input.error(messages::kUnsupportedExpression);
         return success();
     }
   }

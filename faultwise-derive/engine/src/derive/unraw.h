@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/ast.h"
 #include "syntax/cursor.h"
 #include "syntax/result.h"
+#include "syntax/tree.h"
 #include "tokens/token.h"
 
 namespace fw {

@@ -16,17 +16,6 @@ PassedError at_attr(const Attribute* attr, std::string_view text) {
   return fail_spanning(attr->range, text);
 }
 
-// The name of a lifetime argument, as written: the identifier after `'`.
-bool lifetime_arg_is_static(const GenericArgument& arg) {
-  const Range& r = arg.range;
-  if (r.buf == nullptr) return false;
-  for (std::uint32_t i = r.begin; i < r.end; ++i) {
-    const Entry& e = (*r.buf)[i];
-    if (e.kind == Entry::Kind::Ident) return !e.raw && e.text == "static";
-  }
-  return false;
-}
-
 }  // namespace
 }  // namespace fw::valid_detail
 
@@ -39,33 +28,30 @@ Status validate(const Input& input) {
 
 Status validate(const Struct& s) {
   using namespace valid_detail;
-  FW_TRY(check_non_field_attrs(s.attrs));
+  FW_TRY(check_non_field_attrs(s.attrs, kItem));
   if (s.attrs.transparent) {
-    if (s.fields.size() != 1) {
-      return at_attr(s.attrs.transparent->attribute,
-                     "#[error(transparent)] requires exactly one field");
+    const Field* only = transparent_field(s.fields);
+    if (only == nullptr) {
+      return at_attr(s.attrs.transparent->attribute, messages::kTransparentNeedsOneField);
     }
-    if (const auto& source = s.fields[0].attrs.source) {
-      return at_attr(source->attribute, "transparent error struct can't contain #[source]");
+    if (const auto& source = only->attrs.source) {
+      return at_attr(source->attribute, messages::kTransparentStructSource);
     }
   }
-  if (s.attrs.fmt) {
-    return at_attr(s.attrs.fmt->attribute,
-                   "#[error(fmt = ...)] is only supported in enums; for a struct, handwrite "
-                   "your own Display impl");
-  }
+  // `fmt` may stand on an item, but only on an enum.
+  if (s.attrs.fmt) return at_attr(s.attrs.fmt->attribute, messages::kFmtOnStruct);
   FW_TRY(check_field_attrs(s.fields));
   for (const Field& f : s.fields) FW_TRY(validate(f));
   return success();
 }
 
 Status validate(const Enum& e) {
-  FW_TRY(check_non_field_attrs(e.attrs));
+  FW_TRY(check_non_field_attrs(e.attrs, kItem));
   const bool has_display = fw::has_display(e);
   for (const Variant& v : e.variants) {
     FW_TRY(validate(v));
     if (has_display && !v.attrs.display && !v.attrs.transparent && !v.attrs.fmt) {
-      return fail_spanning(v.node->range, "missing #[error(\"...\")] display attribute");
+      return fail_spanning(v.node->range, messages::kMissingDisplay);
     }
   }
   return success();
@@ -73,13 +59,14 @@ Status validate(const Enum& e) {
 
 Status validate(const Variant& v) {
   using namespace valid_detail;
-  FW_TRY(check_non_field_attrs(v.attrs));
+  FW_TRY(check_non_field_attrs(v.attrs, kVariant));
   if (v.attrs.transparent) {
-    if (v.fields.size() != 1) {
-      return fail_spanning(v.node->range, "#[error(transparent)] requires exactly one field");
+    const Field* only = transparent_field(v.fields);
+    if (only == nullptr) {
+      return fail_spanning(v.node->range, messages::kTransparentNeedsOneField);
     }
-    if (const auto& source = v.fields[0].attrs.source) {
-      return at_attr(source->attribute, "transparent variant can't contain #[source]");
+    if (const auto& source = only->attrs.source) {
+      return at_attr(source->attribute, messages::kTransparentVariantSource);
     }
   }
   FW_TRY(check_field_attrs(v.fields));
@@ -89,96 +76,88 @@ Status validate(const Variant& v) {
 
 Status validate(const Field& f) {
   using namespace valid_detail;
-  static constexpr const char* kMisplaced =
-      "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum "
-      "variant";
-  if (f.attrs.display) return at_attr(f.attrs.display->attribute, kMisplaced);
-  if (f.attrs.fmt) return at_attr(f.attrs.fmt->attribute, kMisplaced);
+  for (const HelperAttr& h : kHelperAttrs) {
+    if (h.field_check != FieldCheck::AfterFieldRules || h.may_stand(kField)) continue;
+    if (const Attribute* attr = f.attrs.attribute(h.id)) return at_attr(attr, h.misplaced);
+  }
   return success();
 }
 
-Status check_non_field_attrs(const Attrs& attrs) {
+Status check_non_field_attrs(const Attrs& attrs, AttrPlace place) {
   using namespace valid_detail;
-  if (attrs.from) {
-    return at_attr(attrs.from->attribute,
-                   "not expected here; the #[from] attribute belongs on a specific field");
-  }
-  if (attrs.source) {
-    return at_attr(attrs.source->attribute,
-                   "not expected here; the #[source] attribute belongs on a specific field");
-  }
-  if (attrs.backtrace != nullptr) {
-    return at_attr(attrs.backtrace,
-                   "not expected here; the #[backtrace] attribute belongs on a specific field");
+  for (const HelperAttr& h : kHelperAttrs) {
+    if (h.may_stand(place)) continue;
+    if (const Attribute* attr = attrs.attribute(h.id)) return at_attr(attr, h.misplaced);
   }
   if (attrs.transparent) {
     if (attrs.display) {
-      return at_attr(attrs.display->attribute,
-                     "cannot have both #[error(transparent)] and a display attribute");
+      return at_attr(attrs.display->attribute, messages::kTransparentAndDisplay);
     }
     if (attrs.fmt) {
-      return at_attr(attrs.fmt->attribute,
-                     "cannot have both #[error(transparent)] and #[error(fmt = ...)]");
+      return at_attr(attrs.fmt->attribute, messages::kTransparentAndFmt);
     }
   } else if (attrs.display && attrs.fmt) {
-    return at_attr(attrs.display->attribute,
-                   "cannot have both #[error(fmt = ...)] and a format arguments attribute");
+    return at_attr(attrs.display->attribute, messages::kFmtAndDisplay);
   }
   return success();
 }
 
 Status check_field_attrs(const Vec<Field>& fields) {
   using namespace valid_detail;
-  const Field* from = nullptr;
-  const Field* source = nullptr;
-  const Field* backtrace = nullptr;
+  // The first field that carries each helper attribute.
+  const Field* first[kHelperAttrCount] = {};
   bool has_backtrace = false;
   for (const Field& f : fields) {
-    if (f.attrs.from) {
-      if (from != nullptr) return at_attr(f.attrs.from->attribute, messages::kDuplicateFrom);
-      from = &f;
+    for (const HelperAttr& h : kHelperAttrs) {
+      if (h.field_check != FieldCheck::InFieldPass) continue;
+      const Attribute* attr = f.attrs.attribute(h.id);
+      if (attr == nullptr) continue;
+      if (!h.may_stand(kField)) return at_attr(attr, h.misplaced);
+      const Field*& seen = first[static_cast<std::size_t>(h.id)];
+      if (seen != nullptr && h.repeat == AttrRepeat::OncePerFieldList)
+        return at_attr(attr, h.duplicate);
+      if (seen == nullptr) seen = &f;
     }
-    if (f.attrs.source) {
-      if (source != nullptr) {
-        return at_attr(f.attrs.source->attribute, messages::kDuplicateSource);
-      }
-      source = &f;
-    }
-    if (f.attrs.backtrace != nullptr) {
-      if (backtrace != nullptr) return at_attr(f.attrs.backtrace, messages::kDuplicateBacktrace);
-      backtrace = &f;
-      has_backtrace = true;
-    }
-    if (f.attrs.transparent) {
-      return at_attr(f.attrs.transparent->attribute,
-                     "#[error(transparent)] needs to go outside the enum or struct, not on an "
-                     "individual field");
-    }
-    if (is_backtrace(f)) has_backtrace = true;
+    if (f.attrs.backtrace != nullptr || is_backtrace(f)) has_backtrace = true;
   }
+  const Field* from = first[static_cast<std::size_t>(HelperAttr::Id::from)];
+  const Field* source = first[static_cast<std::size_t>(HelperAttr::Id::source)];
+  const Field* backtrace = first[static_cast<std::size_t>(HelperAttr::Id::backtrace)];
 
   if (from != nullptr && source != nullptr && !(from->member == source->member)) {
-    return at_attr(from->attrs.from->attribute,
-                   "#[from] is only supported on the source field, not any other field");
+    return at_attr(from->attrs.from->attribute, messages::kFromNotOnSource);
   }
+  // The From impl builds the value from the source alone, so any other
+  // field must be one it fills itself: a backtrace, captured on conversion.
+  // A `#[backtrace]` on the source field means the source provides it, so
+  // nothing may stand beside the source; otherwise one backtrace field
+  // (marked, or found by its type) may. One location field may too.
   if (from != nullptr) {
+    const Field* location = location_field(fields);
+    for (const Field& f : fields) {
+      if (&f != location && is_location(f))
+        return fail_spanning(f.ty->range, messages::kDuplicateLocation);
+    }
     std::size_t max_fields;
     if (backtrace != nullptr) {
       max_fields = backtrace->member == from->member ? 1 : 2;
     } else {
       max_fields = has_backtrace ? 2 : 1;
     }
+    if (location != nullptr) ++max_fields;
     if (fields.size() > max_fields) {
-      return at_attr(from->attrs.from->attribute,
-                     "deriving From requires no fields other than source and backtrace");
+      // A field that was meant to be the location says what its type must be.
+      for (const Field& f : fields) {
+        if (&f != from && &f != location && f.ty != nullptr && type_resembles_location(*f.ty))
+          return fail_spanning(f.ty->range, messages::kLocationType);
+      }
+      return at_attr(from->attrs.from->attribute, messages::kFromWithOtherFields);
     }
   }
   // A source found by name alone is not tested.
   const Field* tested = source != nullptr ? source : from;
   if (tested != nullptr && tested->ty != nullptr && contains_non_static_lifetime(*tested->ty)) {
-    return fail_spanning(tested->ty->range,
-                         "non-static lifetimes are not allowed in the source of an error, because "
-                         "std::error::Error requires the source is dyn Error + 'static");
+    return fail_spanning(tested->ty->range, messages::kNonStaticSourceLifetime);
   }
   return success();
 }
@@ -199,7 +178,7 @@ bool contains_non_static_lifetime(const Type& ty) {
         if (args.kind != PathArguments::Kind::AngleBracketed) break;
         for (const GenericArgument& arg : args.args) {
           if (arg.kind == GenericArgument::Kind::Lifetime) {
-            if (!valid_detail::lifetime_arg_is_static(arg)) return true;
+            if (!lifetime_arg_is_static(arg)) return true;
           } else if (arg.kind == GenericArgument::Kind::Type && arg.type) {
             pending.push_back(arg.type.get());
           }

@@ -29,8 +29,7 @@ Span ParseStream::span() const {
 }
 
 PassedError ParseStream::error(std::string_view message) const {
-  if (eof())
-    return pass(ErrorReport::at(scope_, "unexpected end of input, " + std::string(message)));
+  if (eof()) return pass(ErrorReport::at(scope_, messages::kEndOfInput + std::string(message)));
   return pass(ErrorReport::at(span(), std::string(message)));
 }
 
@@ -40,7 +39,7 @@ PassedError ParseStream::error_expected_punct(std::string_view message) const {
 
 Status ParseStream::expect_end() const {
   if (eof()) return success();
-  return fail_at(span(), "unexpected token");
+  return fail_at(span(), messages::kUnexpectedToken);
 }
 
 }  // namespace fw

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "syntax/messages.h"
 #include "syntax/result.h"
 #include "tokens/buffer.h"
 
@@ -100,7 +101,7 @@ class ParseStream {
    private:
     ParseStream& ps_;
   };
-  PassedError too_deep() const { return error("nesting too deep"); }
+  PassedError too_deep() const { return error(messages::kNestingTooDeep); }
 
  private:
   const Buffer* buf_ = nullptr;

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tokens/chars.h"
+
 namespace fw::literal_detail {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -19,18 +19,11 @@ int hex_value(char c) {
   return -1;
 }
 
-bool is_ident_start(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 0x80;
-}
-
-bool is_ident_continue(char c) { return is_ident_start(c) || is_digit(c); }
-
 bool is_suffix(std::string_view s) {
   if (s.empty()) return true;
-  if (!is_ident_start(s[0])) return false;
-  for (char c : s)
-    if (!is_ident_continue(c)) return false;
+  if (!is_ident_start_at(s, 0)) return false;
+  for (std::size_t i = 1; i < s.size(); ++i)
+    if (!is_ident_continue_at(s, i)) return false;
   return true;
 }
 
@@ -113,14 +106,14 @@ Number scan_number(std::string_view s) {
     n.negative = true;
     ++i;
   }
-  if (i >= s.size() || !is_digit(s[i])) return n;
+  if (i >= s.size() || !is_ascii_digit(s[i])) return n;
   if (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'o' || s[i + 1] == 'b')) {
     n.base = s[i + 1] == 'x' ? 16 : s[i + 1] == 'o' ? 8 : 2;
     i += 2;
     // Rust reads every decimal digit (or hex digit) and then complains
     // about the ones out of range; so do we.
     while (i < s.size() &&
-           (s[i] == '_' || (n.base == 16 ? hex_value(s[i]) >= 0 : is_digit(s[i])))) {
+           (s[i] == '_' || (n.base == 16 ? hex_value(s[i]) >= 0 : is_ascii_digit(s[i])))) {
       if (s[i] != '_') {
         if (hex_value(s[i]) >= n.base) return n;
         n.digits += s[i];
@@ -129,23 +122,23 @@ Number scan_number(std::string_view s) {
     }
     if (n.digits.empty()) return n;
   } else {
-    while (i < s.size() && (is_digit(s[i]) || s[i] == '_')) {
+    while (i < s.size() && (is_ascii_digit(s[i]) || s[i] == '_')) {
       if (s[i] != '_') n.digits += s[i];
       ++i;
     }
     if (i < s.size() && s[i] == '.') {
       n.is_float = true;
       ++i;
-      while (i < s.size() && (is_digit(s[i]) || s[i] == '_')) ++i;
+      while (i < s.size() && (is_ascii_digit(s[i]) || s[i] == '_')) ++i;
     }
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
       std::size_t j = i + 1;
       if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
       while (j < s.size() && s[j] == '_') ++j;
-      if (j < s.size() && is_digit(s[j])) {
+      if (j < s.size() && is_ascii_digit(s[j])) {
         n.is_float = true;
         i = j;
-        while (i < s.size() && (is_digit(s[i]) || s[i] == '_')) ++i;
+        while (i < s.size() && (is_ascii_digit(s[i]) || s[i] == '_')) ++i;
       }
     }
   }
@@ -258,7 +251,7 @@ namespace fw {
 LiteralInfo classify_literal(std::string_view source) {
   LiteralInfo info;
   if (source.empty()) return info;
-  if (literal_detail::is_digit(source[0]) || source[0] == '-') {
+  if (is_ascii_digit(source[0]) || source[0] == '-') {
     auto n = literal_detail::scan_number(source);
     if (!n.valid) return info;
     info.kind = n.is_float ? LiteralKind::Float : LiteralKind::Int;

@@ -20,11 +20,11 @@ struct LiteralInfo {
 LiteralInfo classify_literal(std::string_view source);
 
 // The value of a string literal (`"..."` with escapes, or raw `r#"..."#`),
-// without suffix; nullopt for anything else or a malformed escape.
+// without suffix; nothing for anything else or a malformed escape.
 Maybe<std::string> string_literal_value(std::string_view source);
 
 // An integer literal: its value when it fits in 64 bits (`overflow` set
-// otherwise) and its suffix. nullopt when `source` is not an integer.
+// otherwise) and its suffix. Nothing when `source` is not an integer.
 struct IntLiteral {
   std::uint64_t value = 0;
   bool overflow = false;

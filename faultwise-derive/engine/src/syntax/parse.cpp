@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "syntax/messages.h"
 #include "syntax/parse_internal.h"
 
 namespace fw::parse_detail {
@@ -50,7 +51,7 @@ constexpr bool all_could_be_reserved() {
 static_assert(all_could_be_reserved());
 
 Status expect_punct(ParseStream& ps, char c) {
-  if (!ps.peek_punct(c)) return ps.error_expected_punct(std::string("expected `") + c + "`");
+  if (!ps.peek_punct(c)) return ps.error_expected_punct(messages::expected_punct(c));
   ps.bump();
   return success();
 }
@@ -100,7 +101,7 @@ Status parse_meta(ParseStream& c, Attribute& attr) {
   }
   while (true) {
     // Attribute paths may use any word: `#[unsafe(...)]`, `#[r#type]`.
-    if (c.peek().kind != Entry::Kind::Ident) return c.error("expected identifier");
+    if (c.peek().kind != Entry::Kind::Ident) return c.error(messages::kExpectedIdentifier);
     PathSegment seg;
     seg.ident = ident_of(c.peek());
     c.bump();
@@ -129,7 +130,7 @@ Status parse_meta(ParseStream& c, Attribute& attr) {
     attr.eq_span = e.span;
     c.bump();
     const std::uint32_t value = c.pos();
-    if (c.eof()) return c.error("expected expression");
+    if (c.eof()) return c.error(messages::kExpectedExpression);
     while (!c.eof()) c.bump();
     attr.value = c.since(value);
     return success();
@@ -165,7 +166,7 @@ Status parse_const_default(ParseStream& ps) {
     ps.bump_n(2);
     return success();
   }
-  return ps.error("expected a literal, an identifier or a block");
+  return ps.error(messages::kExpectedConstArgument);
 }
 
 Status parse_generic_param(ParseStream& ps, GenericParam& param) {
@@ -198,8 +199,7 @@ Status parse_generic_param(ParseStream& ps, GenericParam& param) {
       param.default_value = ps.since(def);
     }
   } else {
-    if (ps.peek().kind != Entry::Kind::Ident)
-      return ps.error("expected one of: lifetime, identifier, `const`");
+    if (ps.peek().kind != Entry::Kind::Ident) return ps.error(messages::kExpectedGenericParam);
     FW_ASSIGN(param.ident, detail::parse_plain_ident(ps));
     param.kind = GenericParam::Kind::Type;
     param.name = ps.since(name);
@@ -279,7 +279,7 @@ Status parse_variants(ParseStream& ps, Vec<VariantNode>& variants) {
       const std::uint32_t expr = c.pos();
       while (!c.eof() && !c.peek_punct(',')) c.bump();
       v.discriminant = c.since(expr);
-      if (v.discriminant.empty()) return c.error("expected expression");
+      if (v.discriminant.empty()) return c.error(messages::kExpectedExpression);
     } else {
       v.discriminant = c.since(c.pos());
     }
@@ -307,8 +307,8 @@ Status parse_struct_body(ParseStream& ps, DeriveInput& input) {
     ps.bump();
     return success();
   }
-  if (input.generics.where_clause) return ps.error("expected `{` or `;`");
-  return ps.error("expected one of: `where`, `{`, `(`, `;`");
+  if (input.generics.where_clause) return ps.error(messages::kExpectedBraceOrSemicolon);
+  return ps.error(messages::kExpectedItemBody);
 }
 
 // The keywords of edition 2018 on, which a 2015-edition crate uses as
@@ -365,8 +365,8 @@ Status parse_list(ParseStream& ps, ListEnd end, ElemParser elem) {
     if (ps.peek_punct(',')) {
       ps.bump();
     } else if (!at_end()) {
-      return ps.error_expected_punct(end == ListEnd::Angle ? "expected `,` or `>`"
-                                                           : "expected `,`");
+      return ps.error_expected_punct(end == ListEnd::Angle ? messages::kExpectedCommaOrGreater
+                                                           : messages::expected_punct(','));
     }
   }
   if (end == ListEnd::Angle) ps.bump();
@@ -375,9 +375,8 @@ Status parse_list(ParseStream& ps, ListEnd end, ElemParser elem) {
 
 Result<Ident> parse_plain_ident(ParseStream& ps) {
   const Entry& e = ps.peek();
-  if (e.kind != Entry::Kind::Ident) return ps.error("expected identifier");
-  if (!parse_detail::is_name(e))
-    return ps.error("expected identifier, found keyword `" + e.text + "`");
+  if (e.kind != Entry::Kind::Ident) return ps.error(messages::kExpectedIdentifier);
+  if (!parse_detail::is_name(e)) return ps.error(messages::keyword_not_identifier(e.text));
   Ident id = ident_of(e);
   ps.bump();
   return id;
@@ -387,14 +386,14 @@ Result<Ident> parse_plain_ident(ParseStream& ps) {
 
 Result<Ident> parse_ident_any(ParseStream& ps) {
   const Entry& e = ps.peek();
-  if (e.kind != Entry::Kind::Ident) return ps.error("expected ident");
+  if (e.kind != Entry::Kind::Ident) return ps.error(messages::kExpectedIdent);
   Ident id = detail::ident_of(e);
   ps.bump();
   return id;
 }
 
 Result<Lifetime> parse_lifetime(ParseStream& ps) {
-  if (!detail::peek_lifetime(ps)) return ps.error("expected lifetime");
+  if (!detail::peek_lifetime(ps)) return ps.error(messages::kExpectedLifetime);
   const std::uint32_t start = ps.pos();
   Lifetime lt;
   // The name follows the `'`, inside the group when the lifetime is wrapped.
@@ -445,7 +444,8 @@ Result<WherePredicate> parse_where_predicate(ParseStream& ps) {
       FW_TRY(detail::parse_bound_lifetimes(ps));
     }
     FW_TRY(parse_type(ps));
-    if (!detail::peek_single_colon(ps)) return ps.error_expected_punct("expected `:`");
+    if (!detail::peek_single_colon(ps))
+      return ps.error_expected_punct(messages::expected_punct(':'));
     ps.bump();
     FW_TRY(detail::parse_bounds(ps, true, false));
   }
@@ -473,6 +473,9 @@ Result<Maybe<WhereClause>> parse_where_clause(ParseStream& ps) {
   return Maybe<WhereClause>(std::move(wc));
 }
 
+DeriveInput::DeriveInput(DeriveInput&&) noexcept = default;
+DeriveInput::~DeriveInput() = default;
+
 Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   ParseStream ps = ParseStream::top(buf);
   DeriveInput input;
@@ -486,7 +489,7 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   } else if (ps.peek_ident("union")) {
     input.kind = DeriveInput::Kind::Union;
   } else {
-    return ps.error("expected one of: `struct`, `enum`, `union`");
+    return ps.error(messages::kExpectedItem);
   }
   ps.bump();
   FW_ASSIGN(input.ident, detail::parse_plain_ident(ps));
@@ -496,7 +499,7 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
     FW_TRY(parse_detail::parse_struct_body(ps, input));
   } else {
     FW_ASSIGN(input.generics.where_clause, parse_where_clause(ps));
-    if (!ps.peek_group(Delimiter::Brace)) return ps.error("expected `{`");
+    if (!ps.peek_group(Delimiter::Brace)) return ps.error(messages::expected_punct('{'));
     if (input.kind == DeriveInput::Kind::Enum) {
       FW_TRY(parse_detail::parse_variants(ps, input.variants));
     } else {
@@ -507,6 +510,11 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   input.range = Range{&buf, 0, ps.pos()};
   return input;
 }
+
+ExprPath::ExprPath() = default;
+ExprPath::ExprPath(ExprPath&&) noexcept = default;
+ExprPath& ExprPath::operator=(ExprPath&&) noexcept = default;
+ExprPath::~ExprPath() = default;
 
 Result<ExprPath> parse_expr_path(ParseStream& ps) {
   const std::uint32_t start = ps.pos();
@@ -543,7 +551,7 @@ Result<PathArguments> parse_opt_turbofish(ParseStream& ps) {
   if (!ps.peek_raw(2).is_punct('<')) {
     ParseStream after = ps.fork();
     after.bump_n(2);
-    return after.error_expected_punct("expected `<`");
+    return after.error_expected_punct(messages::expected_punct('<'));
   }
   PathArguments args;
   FW_TRY(detail::parse_angle_arguments_into(ps, args));

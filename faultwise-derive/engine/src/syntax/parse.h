@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "syntax/ast.h"
 #include "syntax/cursor.h"
 #include "syntax/result.h"
+#include "syntax/tree.h"
 #include "tokens/vec.h"
 
 namespace fw {

@@ -7,6 +7,7 @@
 // in place and allocate children on the heap, so that a frame holds little more than a Status: at
 // the depth limit the stack in use stays a few hundred kilobytes even in an unoptimised build.
 
+#include "syntax/messages.h"
 #include "syntax/parse.h"
 #include "syntax/parse_internal.h"
 
@@ -61,7 +62,7 @@ Status boxed_type(ParseStream& ps, bool allow_plus, TypePtr& slot) {
 }
 
 Status skip_lifetime(ParseStream& ps) {
-  if (!peek_lifetime(ps)) return ps.error("expected lifetime");
+  if (!peek_lifetime(ps)) return ps.error(messages::kExpectedLifetime);
   bump_lifetime(ps);
   return success();
 }
@@ -152,7 +153,7 @@ Status parse_use_bound(ParseStream& ps) {
     } else if (c.peek().kind == Entry::Kind::Ident) {
       c.bump();
     } else {
-      return c.error("expected lifetime or identifier");
+      return c.error(messages::kExpectedLifetimeOrIdentifier);
     }
     return success();
   });
@@ -191,7 +192,7 @@ Status parse_bound(ParseStream& ps) {
   if (ps.peek_ident("use") && ps.peek_nth(1).is_punct('<')) return parse_use_bound(ps);
   if (ps.peek_punct('~')) {
     ps.bump();
-    if (!ps.peek_ident("const")) return ps.error("expected `const`");
+    if (!ps.peek_ident("const")) return ps.error(messages::kExpectedConst);
     ps.bump();
   } else if (ps.peek_ident("const")) {
     ps.bump();
@@ -202,7 +203,7 @@ Status parse_bound(ParseStream& ps) {
     ps.bump();
     FW_TRY(parse_bound_lifetimes(ps));
   }
-  if (!peek_path_start(ps)) return ps.error("expected trait bound");
+  if (!peek_path_start(ps)) return ps.error(messages::kExpectedTraitBound);
   Path path;
   return parse_path_into(ps, PathStyle::Type, path);
 }
@@ -222,9 +223,9 @@ Status parse_bare_fn(ParseStream& ps, Type& t) {
     ps.bump();
     if (ps.peek().kind == Entry::Kind::Literal || ps.peek_group(Delimiter::None)) ps.bump();
   }
-  if (!ps.peek_ident("fn")) return ps.error("expected `fn`");
+  if (!ps.peek_ident("fn")) return ps.error(messages::kExpectedFn);
   ps.bump();
-  if (!ps.peek_group(Delimiter::Parenthesis)) return ps.error("expected `(`");
+  if (!ps.peek_group(Delimiter::Parenthesis)) return ps.error(messages::expected_punct('('));
   ParseStream params = ps.group_contents();
   TypePtr scratch;
   FW_TRY(parse_list(params, ListEnd::Group, [&](ParseStream& c) -> Status {
@@ -260,7 +261,7 @@ Status parse_paren_or_tuple(ParseStream& ps, Type& t) {
     } else {
       t.elems.push_back(std::move(first));
       while (!c.eof()) {
-        if (!c.peek_punct(',')) return c.error_expected_punct("expected `,`");
+        if (!c.peek_punct(',')) return c.error_expected_punct(messages::expected_punct(','));
         c.bump();
         if (c.eof()) break;
         t.elems.emplace_back();
@@ -278,9 +279,9 @@ Status parse_slice_or_array(ParseStream& ps, Type& t) {
   FW_TRY(boxed_type(c, true, t.elem));
   t.kind = Type::Kind::Slice;
   if (!c.eof()) {
-    if (!c.peek_punct(';')) return c.error_expected_punct("expected `;` or `]`");
+    if (!c.peek_punct(';')) return c.error_expected_punct(messages::kExpectedSemicolonOrBracket);
     c.bump();
-    if (c.eof()) return c.error("expected expression");
+    if (c.eof()) return c.error(messages::kExpectedExpression);
     t.kind = Type::Kind::Array;
   }
   ps.bump();
@@ -317,7 +318,7 @@ Status parse_pointer(ParseStream& ps, Type& t) {
   if (ps.peek_ident("mut")) {
     t.mutability = true;
   } else if (!ps.peek_ident("const")) {
-    return ps.error("expected `mut` or `const`");
+    return ps.error(messages::kExpectedMutOrConst);
   }
   ps.bump();
   t.kind = Type::Kind::Ptr;
@@ -349,7 +350,7 @@ Status parse_type_kind(ParseStream& ps, bool allow_plus, Type& t, std::uint32_t 
       if (e.delimiter == Delimiter::Parenthesis) return parse_paren_or_tuple(ps, t);
       if (e.delimiter == Delimiter::Bracket) return parse_slice_or_array(ps, t);
       if (e.delimiter == Delimiter::None) return parse_invisible_group(ps, t);
-      return ps.error("expected type");
+      return ps.error(messages::kExpectedType);
 
     case Entry::Kind::Punct:
       if (ps.peek_punct('!')) {
@@ -364,7 +365,7 @@ Status parse_type_kind(ParseStream& ps, bool allow_plus, Type& t, std::uint32_t 
         return parse_qself_path(ps, PathStyle::Type, t.qself, t.path, start);
       }
       if (peek_colon2(ps)) return parse_path_type(ps, allow_plus, t);
-      return ps.error("expected type");
+      return ps.error(messages::kExpectedType);
 
     case Entry::Kind::Ident:
       if (!e.raw) {
@@ -389,9 +390,9 @@ Status parse_type_kind(ParseStream& ps, bool allow_plus, Type& t, std::uint32_t 
         }
       }
       if (peek_segment_ident(ps)) return parse_path_type(ps, allow_plus, t);
-      return ps.error("expected type");
+      return ps.error(messages::kExpectedType);
 
-    default: return ps.error("expected type");
+    default: return ps.error(messages::kExpectedType);
   }
 }
 
@@ -411,7 +412,7 @@ Status parse_type_into(ParseStream& ps, bool allow_plus, Type& t) {
 
 Status parse_path_segments(ParseStream& ps, PathStyle style, Path& path) {
   while (true) {
-    if (!peek_segment_ident(ps)) return ps.error("expected identifier");
+    if (!peek_segment_ident(ps)) return ps.error(messages::kExpectedIdentifier);
     PathSegment& seg = path.segments.emplace_back();
     seg.ident = ident_of(ps.peek());
     ps.bump();
@@ -461,9 +462,9 @@ Status parse_qself_path(ParseStream& ps, PathStyle rest_style, Maybe<QSelf>& qse
     FW_TRY(parse_path_into(ps, PathStyle::Type, path));
     q.position = path.segments.size();
   }
-  if (!ps.peek_punct('>')) return ps.error_expected_punct("expected `>`");
+  if (!ps.peek_punct('>')) return ps.error_expected_punct(messages::expected_punct('>'));
   ps.bump();
-  if (!peek_colon2(ps)) return ps.error_expected_punct("expected `::`");
+  if (!peek_colon2(ps)) return ps.error_expected_punct(messages::kExpectedPathSep);
   ps.bump_n(2);
   FW_TRY(parse_path_segments(ps, rest_style, path));
   path.range = ps.since(start);
@@ -489,7 +490,7 @@ Status parse_angle_arguments_into(ParseStream& ps, PathArguments& args) {
 
 Status parse_bounds(ParseStream& ps, bool allow_plus, bool require_one) {
   if (require_one && !parse_type_detail::peek_bound_start(ps))
-    return ps.error("expected trait bound");
+    return ps.error(messages::kExpectedTraitBound);
   while (parse_type_detail::peek_bound_start(ps)) {
     FW_TRY(parse_type_detail::parse_bound(ps));
     if (!allow_plus || !ps.peek_punct('+')) break;
@@ -508,7 +509,7 @@ Status parse_lifetime_bounds(ParseStream& ps) {
 }
 
 Status parse_bound_lifetimes(ParseStream& ps) {
-  if (!ps.peek_punct('<')) return ps.error_expected_punct("expected `<`");
+  if (!ps.peek_punct('<')) return ps.error_expected_punct(messages::expected_punct('<'));
   ps.bump();
   return parse_list(ps, ListEnd::Angle, [](ParseStream& c) -> Status {
     FW_TRY(parse_outer_attrs(c));
@@ -525,13 +526,7 @@ Status parse_bound_lifetimes(ParseStream& ps) {
 
 namespace fw {
 
-ExprPath::ExprPath() = default;
-ExprPath::ExprPath(ExprPath&&) noexcept = default;
-ExprPath& ExprPath::operator=(ExprPath&&) noexcept = default;
-ExprPath::~ExprPath() = default;
 Type::~Type() = default;
-DeriveInput::DeriveInput(DeriveInput&&) noexcept = default;
-DeriveInput::~DeriveInput() = default;
 
 Result<Type> parse_type(ParseStream& ps) {
   Type t;

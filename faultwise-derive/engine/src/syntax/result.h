@@ -20,7 +20,10 @@ struct ErrorMessage {
 };
 
 // An ordered, non-empty list of messages, rendered as `compile_error!`
-// invocations at their spans. Reports are never merged.
+// invocations at their spans. Every report the engine makes holds one
+// message: each fallible step stops at its first error and passes that
+// report up unchanged, so nothing combines two. `render` still writes any
+// number, in order.
 struct ErrorReport {
   Vec<ErrorMessage> messages;
 

@@ -19,7 +19,8 @@
 namespace fw {
 
 struct Entry {
-  enum class Kind : std::uint8_t { Ident, Punct, Literal, Open, Close, End };
+  // The order of every token-kind list: `fw_token_kind`, `Token::Kind`, the bridge.
+  enum class Kind : std::uint8_t { Open, Close, Ident, Punct, Literal, End };
   Kind kind = Kind::End;
   std::string text;                       // ident text without `r#`, punct char, literal source
   bool raw = false;                       // Ident

@@ -1,13 +1,14 @@
 // One forward pass over the bytes with an explicit stack of open
 // delimiters, so nesting depth costs heap only. Token boundaries follow the
 // compiler's lexer rule for rule (number and quote lookahead included);
-// non-ASCII bytes count as identifier characters, which is enough for a
-// tool that only has to find where tokens end.
+// non-ASCII characters but white space count as identifier characters
+// (`chars.h`), which is enough for a tool that only has to find where
+// tokens end.
 #include "tokens/lexer.h"
 
 #include <initializer_list>
 
-#include "tokens/unicode.h"
+#include "tokens/chars.h"
 
 namespace fw::lexer_detail {
 namespace {
@@ -46,9 +47,8 @@ std::string SourceMap::describe(Span s) const {
 namespace fw::lexer_detail {
 namespace {
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_hex(unsigned char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // Characters that make a punctuation token; a punctuation directly followed
@@ -161,16 +161,11 @@ class Lexer {
   }
 
   // Length of a non-ASCII whitespace character at `p`, or 0.
-  size_t unicode_space(size_t p) const {
-    return p < src_.size() ? unicode_space_at(src_.substr(p)) : 0;
+  size_t non_ascii_space(size_t p) const {
+    return p < src_.size() ? non_ascii_space_at(src_.substr(p)) : 0;
   }
-  bool ident_start(size_t p) const {
-    unsigned char c = at(p);
-    if (p >= src_.size()) return false;
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           (c >= 0x80 && unicode_space(p) == 0);
-  }
-  bool ident_continue(size_t p) const { return ident_start(p) || is_digit(at(p)); }
+  bool ident_start(size_t p) const { return is_ident_start_at(src_, p); }
+  bool ident_continue(size_t p) const { return is_ident_continue_at(src_, p); }
   void eat_ident_rest() {
     while (ident_continue(pos_)) bump();
   }
@@ -190,13 +185,11 @@ class Lexer {
     tok_line_ = line_;
     tok_col_ = col_;
     unsigned char c = peek();
+    if (is_ascii_space(static_cast<char>(c))) {
+      bump();
+      return;
+    }
     switch (c) {
-      case ' ':
-      case '\t':
-      case '\n':
-      case '\r':
-      case '\v':
-      case '\f': bump(); return;
       case '(': open('(', Delimiter::Parenthesis); return;
       case '[': open('[', Delimiter::Bracket); return;
       case '{': open('{', Delimiter::Brace); return;
@@ -210,14 +203,14 @@ class Lexer {
         return;
       default: break;
     }
-    if (size_t n = unicode_space(pos_)) {
+    if (size_t n = non_ascii_space(pos_)) {
       bump(n);
       return;
     }
     if (c == '/' && peek(1) == '/') return line_comment();
     if (c == '/' && peek(1) == '*') return block_comment();
     if (ident_start(pos_)) return ident_or_prefixed();
-    if (is_digit(c)) return number();
+    if (is_ascii_digit(c)) return number();
     if (is_op_char(c)) return punct();
     std::string shown(1, static_cast<char>(c));
     if (c < 0x20 || c == 0x7f) {
@@ -372,14 +365,14 @@ class Lexer {
 
   // A lifetime or label (`'a`), or a character literal (`'a'`, `'\n'`).
   void quote() {
-    bool can_be_lifetime = peek(2) != '\'' && (ident_start(pos_ + 1) || is_digit(peek(1)));
+    bool can_be_lifetime = peek(2) != '\'' && (ident_start(pos_ + 1) || is_ascii_digit(peek(1)));
     if (!can_be_lifetime) {
       bump();
       if (!single_quoted()) return fail("unterminated character literal");
       return literal();
     }
     bool raw = peek(1) == 'r' && peek(2) == '#' && ident_start(pos_ + 3);
-    bool starts_with_number = is_digit(peek(1));
+    bool starts_with_number = is_ascii_digit(peek(1));
     bump(raw ? 4 : 2);
     eat_ident_rest();
     if (!raw && peek() == '\'') {  // `'ab'`: a (bad) character literal, not a lifetime
@@ -435,7 +428,7 @@ class Lexer {
       unsigned char c = peek();
       if (c == '_') {
         bump();
-      } else if (hex ? is_hex(c) : is_digit(c)) {
+      } else if (hex ? is_hex(c) : is_ascii_digit(c)) {
         any = true;
         bump();
       } else {
@@ -464,7 +457,7 @@ class Lexer {
     // `1..2` and `1.foo` keep the integer whole; `2.` alone is a float.
     if (peek() == '.' && peek(1) != '.' && !ident_start(pos_ + 1)) {
       bump();
-      if (is_digit(peek())) {
+      if (is_ascii_digit(peek())) {
         eat_digits(false);
         if (peek() == 'e' || peek() == 'E') {
           bump();

@@ -312,8 +312,8 @@ const char* close_of(Delimiter d) {
   return "";
 }
 
-// Iterative printer: groups are walked with an explicit stack so that deep
-// nesting cannot exhaust the call stack.
+// The printer: one loop over the flat stream, a group's Open and Close
+// tokens printing its delimiters, so nesting costs no recursion.
 struct Printer {
   const SpanNamer* span_name = nullptr;
   std::string out;

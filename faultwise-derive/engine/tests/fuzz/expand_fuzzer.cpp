@@ -35,7 +35,7 @@ constexpr std::string_view kRawRecords("\0rec", 4);
 void expand_with(const fw_token* tokens, size_t count, const char* text, size_t text_len,
                  std::uint64_t span_count, bool trusted, bool utf8, fw_options options) {
   fw_output out;
-  int status = faultwise_engine_v2_expand(tokens, count, text, text_len, options, &out);
+  int status = faultwise_engine_v2_derive(tokens, count, text, text_len, options, &out);
   if (status == FW_STATUS_OK) {
     if (out.message) finding("message on success", out.message);
     fw::testing::Expect expect;

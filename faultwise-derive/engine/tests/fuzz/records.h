@@ -1,6 +1,6 @@
 // Source text as the records the bridge hands the C entry, and the checks the
 // bridge makes on the records that come back, for the programs that drive the
-// engine through `faultwise_engine_v2_expand` without a compiler: the fuzzer
+// engine through `faultwise_engine_v2_derive` without a compiler: the fuzzer
 // and the thread driver.
 #pragma once
 

@@ -40,7 +40,7 @@ struct Input {
 // The output bytes of one call, or a description of what went wrong.
 bool expand(const Input& in, std::string& bytes) {
   fw_output out;
-  int status = faultwise_engine_v2_expand(in.records.tokens.data(), in.records.tokens.size(),
+  int status = faultwise_engine_v2_derive(in.records.tokens.data(), in.records.tokens.size(),
                                           in.records.text.data(), in.records.text.size(),
                                           fw_options{FW_OPTION_PROVIDE}, &out);
   bool ok = false;

@@ -41,6 +41,15 @@ pub struct EditionWords {
     try: u8,
 }
 
+// The conversion names `::core::panic::Location` at the call site.
+#[derive(Error, Debug)]
+#[error("located")]
+pub struct Located {
+    #[from]
+    source: io::Error,
+    location: &'static std::panic::Location<'static>,
+}
+
 #[cfg(test)]
 mod tests {
     use super::*;
@@ -62,5 +71,11 @@ mod tests {
             assert_eq!(error.to_string(), display);
             assert_eq!(error.source().map(|s| s.to_string()).as_deref(), source);
         }
+    }
+
+    #[test]
+    fn location_of_the_conversion() {
+        let (err, line) = (Located::from(io::Error::other("disk")), line!());
+        assert_eq!((err.location.file(), err.location.line()), (file!(), line));
     }
 }
