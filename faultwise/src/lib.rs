@@ -45,8 +45,8 @@
 //! ```
 //!
 //! The attributes (`#[error(...)]` in its forms, `#[source]`, `#[from]`,
-//! `#[backtrace]`), generics and `no_std` are described, with examples, on
-//! the derive: [`Error`](derive@Error).
+//! `#[backtrace]`), the location field, generics and `no_std` are
+//! described, with examples, on the derive: [`Error`](derive@Error).
 //!
 //! # Features
 //!
