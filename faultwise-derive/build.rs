@@ -24,7 +24,9 @@
 //! `String`s put together and searched by the helpers of `build/text.rs`
 //! rather than by `format!`, `Path` and `str` patterns, few element types in
 //! vectors, no derives, no thread per compiler (each one's output goes to a
-//! file).
+//! file). Saves about 0.2 s of the script's compile at `-j2`; re-measure:
+//! `cargo build -p faultwise-derive -j2 --timings` in a fresh target
+//! directory, the build script's unit.
 
 // What these lints suggest instead (`vec!`, iterator adapters) is what the
 // plain code avoids.
@@ -50,6 +52,9 @@ use toolchain::{CommandLine, Target, Toolchain};
 
 const LIB_NAME: &str = "faultwise_engine";
 
+/// The engine's C entry points, which the proc-macro links (declared in `faultwise-bridge`).
+const ENTRY_POINTS: &[&str] = &["faultwise_engine_v2_derive", "faultwise_engine_v2_free"];
+
 /// Engine sources the proc-macro never calls: the Rust lexer serves the
 /// `faultwise-expand` tool, the tests and the fuzzer, which read source
 /// text; the compiler hands the derive tokens already lexed.
@@ -57,8 +62,14 @@ const NOT_IN_PROC_MACRO: &[[&str; 2]] = &[["tokens", "lexer.cpp"]];
 
 /// More units cost more CPU (the headers again) for less wall time; past a
 /// point the extra header work outweighs the parallelism. With fewer jobs
-/// than this, one unit per job. `bench/NOTES.md` has the measurements.
+/// than this, one unit per job. Re-measure: `bench/build_time.sh` (wall) and `bench/engine_units.sh N`
+/// (CPU per unit); `bench/NOTES.md` has the figures.
 const MAX_UNITY_UNITS: usize = 11;
+
+/// How long the engine lets other units go first when every slot is busy as
+/// it starts: about half of its own compile on one slot, so that a graph
+/// with much else to do delays it little.
+const LEND_LONGEST: std::time::Duration = std::time::Duration::from_millis(1000);
 
 fn main() {
     // The probe's rustc runs while the engine's compilers do.
@@ -122,6 +133,24 @@ fn main() {
         },
     };
     cargo("rerun-if-env-changed", "FAULTWISE_UNITY");
+    // The slots free now start the first units; the others start as slots
+    // come free, which happens only when cargo has nothing else to start
+    // (it takes a released byte first), so the engine holds up syn and the
+    // like as little as it can, and with the machine to itself gets them all.
+    let jobserver = Client::from_env();
+    let units = jobs.min(MAX_UNITY_UNITS);
+    let held = match &jobserver {
+        Some(client) => {
+            let mut held = client.take_free(units - 1);
+            if held.is_empty() && units > 1 {
+                // Every slot is busy: let what waits for one go first.
+                client.lend_own_slot(LEND_LONGEST);
+                held = client.take_free(units - 1);
+            }
+            held
+        }
+        None => Vec::new(),
+    };
     // FAULTWISE_UNITY=0: one unit per file; =N: N unity units.
     let plan = match var("FAULTWISE_UNITY").as_deref().map(trim).and_then(number) {
         Some(0) => {
@@ -134,15 +163,18 @@ fn main() {
             units
         }
         Some(count) => plan_units(&sources, count),
-        None => plan_units(&sources, jobs.min(MAX_UNITY_UNITS)),
+        None => plan_units(&sources, units),
     };
-    let build =
-        Build { toolchain: &toolchain, src_dir: &src_dir, obj_dir: &obj_dir, jobs, jobserver: Client::from_env() };
-    let objects = build.compile_units(plan);
+    let build = Build { toolchain: &toolchain, src_dir: &src_dir, obj_dir: &obj_dir, jobs, jobserver };
+    let objects = build.compile_units(plan, held);
+    if let Some(client) = &build.jobserver {
+        client.settle();
+    }
 
     let lib_path = join(&out_dir, &toolchain.library_file(LIB_NAME));
     let _ = fs::remove_file(&lib_path);
     let archive = toolchain.archive(&lib_path, &objects);
+    announce(&archive);
     let output = match archive.command().output() {
         Ok(output) => output,
         Err(e) => fail(&cannot_run(&archive, "archiver", "AR", &e)),
@@ -159,6 +191,8 @@ fn main() {
         ]));
     }
 
+    check_link(&toolchain, &out_dir, &obj_dir);
+
     cargo("rustc-link-search", &cat(&["native=", &out_dir]));
     // Whole: the engine's entry points are called from the bridge, which
     // the linker reads after this crate's own libraries, so it would pull
@@ -173,6 +207,32 @@ fn main() {
 /// One `cargo:KEY=VALUE` line: a single `println!` for the whole script.
 fn cargo(key: &str, value: &str) {
     println!("cargo:{key}={value}");
+}
+
+/// A command about to run, shown by `cargo build -vv` (cargo reads only the
+/// `cargo:` lines).
+fn announce(line: &CommandLine) {
+    println!("{}", cat(&["running: ", &line.display()]));
+}
+
+/// Links the archive as the proc-macro will be linked, so that an archive for
+/// another target or for another C++ runtime is reported here, with what to
+/// set, and not as a proc-macro rustc cannot load. A linker that cannot be
+/// started is left for rustc to report.
+fn check_link(toolchain: &Toolchain, lib_dir: &str, obj_dir: &str) {
+    let output = join(obj_dir, "link_check.so");
+    let linker = var("RUSTC_LINKER");
+    let Some(line) = toolchain.link_check(linker.as_deref(), lib_dir, LIB_NAME, ENTRY_POINTS, &output) else {
+        return;
+    };
+    announce(&line);
+    if let Ok(result) = line.command().output() {
+        if !result.status.success() {
+            let report = cat(&[&String::from_utf8_lossy(&result.stdout), &String::from_utf8_lossy(&result.stderr)]);
+            fail(&toolchain::link_failed(toolchain, &report));
+        }
+    }
+    let _ = fs::remove_file(&output);
 }
 
 fn var(name: &str) -> Option<String> {
@@ -290,14 +350,14 @@ struct Build<'a> {
 }
 
 impl Build<'_> {
-    /// Compiles each unit to one object. A unity unit that fails is split in
-    /// two and tried again, so a leak from one file into another costs a
-    /// round or two, not the whole unity build; a single file that fails
-    /// fails the build.
-    fn compile_units(&self, plan: Vec<Vec<String>>) -> Vec<String> {
+    /// Compiles each unit to one object. When a unity unit fails, the file
+    /// its first error is in is compiled alone: if that fails too, the error
+    /// is the file's own and is reported once; if not, something one file
+    /// leaks into another is at fault, and the unit is split in two and tried
+    /// again, which costs a round or two, not the whole unity build.
+    fn compile_units(&self, plan: Vec<Vec<String>>, mut held: Vec<u8>) -> Vec<String> {
         let object_extension = self.toolchain.object_extension();
         let mut objects = Vec::new();
-        let mut errors = String::new();
         let mut pending = plan;
         let mut round = 0;
         while !pending.is_empty() {
@@ -313,52 +373,37 @@ impl Build<'_> {
             }
             let line =
                 |index: usize| self.toolchain.compile(&sources[index], &cat(&[&stems[index], ".", object_extension]));
-            let statuses = jobserver::run_commands(pending.len(), self.jobs, self.jobserver.as_ref(), &mut |index| {
-                let log = cat(&[&stems[index], ".log"]);
-                let out = match File::create(&log) {
-                    Ok(out) => out,
-                    Err(e) => fail_io("cannot create", &log, &e),
-                };
-                let err = match out.try_clone() {
-                    Ok(err) => err,
-                    Err(e) => fail_io("cannot create", &log, &e),
-                };
-                let mut command = line(index).command();
-                command.stdout(out).stderr(err);
-                command
-            });
+            let held = std::mem::take(&mut held);
+            let statuses =
+                jobserver::run_commands(pending.len(), self.jobs, self.jobserver.as_ref(), held, &mut |index| {
+                    let line = line(index);
+                    announce(&line);
+                    let mut command = line.command();
+                    command.stdout(log_file(&stems[index])).stderr(log_file(&stems[index]));
+                    command
+                });
             let mut next = Vec::new();
             for index in 0..pending.len() {
                 let status = match &statuses[index] {
                     Ok(status) => *status,
-                    Err(e) => fail(&cannot_run(&self.toolchain.compiler, "C++ compiler", "CXX", e)),
+                    Err(e) => fail(&toolchain::no_compiler(&self.toolchain.compiler, &e.to_string())),
                 };
                 if status.success() {
                     objects.push(cat(&[&stems[index], ".", object_extension]));
                     continue;
                 }
-                let report = fs::read(cat(&[&stems[index], ".log"])).unwrap_or_default();
-                let report = String::from_utf8_lossy(&report);
+                let report = read_log(&stems[index]);
                 // Before a failure is taken for the engine's: a compiler
                 // without C++20 fails every unit, and gets one plain message.
-                if round == 0 && next.is_empty() && errors.is_empty() {
+                if round == 0 && next.is_empty() {
                     self.check_cxx20();
                 }
                 let members = &pending[index];
                 if members.len() == 1 {
-                    errors.push_str(&cat(&[
-                        "compiling ",
-                        &members[0],
-                        " failed (",
-                        &status.to_string(),
-                        "): ",
-                        &line(index).display(),
-                        "\n",
-                        &report,
-                        "\n",
-                    ]));
-                    continue;
+                    self.fail_compile(&members[0], &line(index), &stems[index]);
                 }
+                let first = trim(text::first_error(&report).unwrap_or(""));
+                self.compile_alone(culprit(members, first), &stems[index]);
                 let mut names = String::new();
                 for member in members {
                     if !names.is_empty() {
@@ -366,7 +411,6 @@ impl Build<'_> {
                     }
                     names.push_str(relative(member, self.src_dir));
                 }
-                let first = trim(text::first_error(&report).unwrap_or(""));
                 cargo(
                     "warning",
                     &cat(&["engine files ", &names, " do not compile as one unit (", first, "); splitting them"]),
@@ -387,10 +431,55 @@ impl Build<'_> {
             pending = next;
             round += 1;
         }
-        if !errors.is_empty() {
-            fail(&cat(&["compiling the C++ engine failed\n\n", &errors]));
-        }
         objects
+    }
+
+    /// Compiles one file of a failed unit (files `UNIT_alone.*`) by itself and stops the build if it
+    /// fails: the error is then its own and not one of the unit.
+    fn compile_alone(&self, source: &str, unit_stem: &str) {
+        let stem = cat(&[unit_stem, "_alone"]);
+        let line = self.toolchain.compile(source, &cat(&[&stem, ".", self.toolchain.object_extension()]));
+        announce(&line);
+        let mut command = line.command();
+        command.stdout(log_file(&stem)).stderr(log_file(&stem));
+        match command.status() {
+            Ok(status) if status.success() => {}
+            Ok(_) => self.fail_compile(source, &line, &stem),
+            Err(e) => fail(&toolchain::no_compiler(&self.toolchain.compiler, &e.to_string())),
+        }
+    }
+
+    /// A compile error of the engine: the compiler's output first (its
+    /// beginning, where the cause is), then which file and command.
+    fn fail_compile(&self, source: &str, line: &CommandLine, stem: &str) -> ! {
+        let report = read_log(stem);
+        let mut shown = 0;
+        let mut lines = 0;
+        let bytes = report.as_bytes();
+        for at in 0..bytes.len() {
+            if bytes[at] == b'\n' {
+                lines += 1;
+                if lines == SHOWN_LINES {
+                    shown = at;
+                }
+            }
+        }
+        let more = if lines > SHOWN_LINES {
+            cat(&["\n... ", &(lines - SHOWN_LINES).to_string(), " more lines in ", stem, ".log"])
+        } else {
+            shown = report.len();
+            String::new()
+        };
+        fail(&cat(&[
+            "the C++ engine does not compile:\n\n",
+            trim(&report[..shown]),
+            &more,
+            "\n\nwhile compiling ",
+            relative(source, self.src_dir),
+            " with `",
+            &line.display(),
+            "`",
+        ]))
     }
 
     /// The file a unit compiles: a single file itself; several through a
@@ -420,13 +509,44 @@ impl Build<'_> {
         let object = join(self.obj_dir, &cat(&["cxx20_probe.", self.toolchain.object_extension()]));
         let output = match self.toolchain.compile(&source, &object).command().output() {
             Ok(output) => output,
-            Err(e) => fail(&cannot_run(&self.toolchain.compiler, "C++ compiler", "CXX", &e)),
+            Err(e) => fail(&toolchain::no_compiler(&self.toolchain.compiler, &e.to_string())),
         };
         if !output.status.success() {
             let report = cat(&[&String::from_utf8_lossy(&output.stdout), &String::from_utf8_lossy(&output.stderr)]);
             fail(&toolchain::cxx20_missing(&self.toolchain.compiler, &report));
         }
     }
+}
+
+/// The member of a failed unit that its first error names (compilers report
+/// a path as it was included), else the first member.
+fn culprit<'m>(members: &'m [String], first_error: &str) -> &'m str {
+    for member in members {
+        if text::contains(first_error, member) {
+            return member;
+        }
+    }
+    &members[0]
+}
+
+/// How much of a compiler's report a failure shows: enough for the first
+/// error and its context, which is the cause; the rest stays in the log.
+const SHOWN_LINES: usize = 60;
+
+/// The log file `STEM.log` that a compiler writes its output to, opened for
+/// appending, so that its output and its errors go to the same file.
+fn log_file(stem: &str) -> File {
+    let log = cat(&[stem, ".log"]);
+    match File::options().create(true).append(true).open(&log) {
+        Ok(file) => file,
+        Err(e) => fail_io("cannot create", &log, &e),
+    }
+}
+
+/// A compiler's output, from its log file.
+fn read_log(stem: &str) -> String {
+    let report = fs::read(cat(&[stem, ".log"])).unwrap_or_default();
+    String::from_utf8_lossy(&report).into_owned()
 }
 
 fn write_file(path: &str, text: &str) {

@@ -7,6 +7,7 @@
 //! and the same byte goes back when the compiler is done. Without a jobserver
 //! (or on Windows, where it is a semaphore) the limit alone decides.
 
+use std::cell::Cell;
 use std::fs::File;
 use std::io::{self, Read, Write};
 use std::process::{Child, Command, ExitStatus, Stdio};
@@ -54,6 +55,9 @@ pub struct Client {
     /// `read` is this client's own non-blocking description of the pipe, so
     /// that asking for a slot never waits.
     own_reader: bool,
+    /// The slot this script runs in was lent to the build and is not back:
+    /// the next byte read repays it (see [`Client::lend_own_slot`]).
+    owed: Cell<bool>,
 }
 
 /// Linux's `O_NONBLOCK` (a few architectures number it differently).
@@ -107,6 +111,7 @@ impl Client {
                 read: File::options().read(true).write(true).open(path.as_str())?,
                 write: File::options().write(true).open(path.as_str())?,
                 own_reader: false,
+                owed: Cell::new(false),
             }),
             Auth::Fds(read, write) => Client::inherited(*read, *write),
         }
@@ -122,7 +127,12 @@ impl Client {
         // SAFETY: both descriptors were just checked to be open pipes, and the
         // borrowed files are forgotten rather than closed.
         let borrow = |fd| std::mem::ManuallyDrop::new(unsafe { File::from_raw_fd(fd) });
-        Ok(Client { read: borrow(read).try_clone()?, write: borrow(write).try_clone()?, own_reader: false })
+        Ok(Client {
+            read: borrow(read).try_clone()?,
+            write: borrow(write).try_clone()?,
+            own_reader: false,
+            owed: Cell::new(false),
+        })
     }
 
     #[cfg(not(unix))]
@@ -166,6 +176,76 @@ impl Client {
             self.release(b'+');
             let _ = thread.join();
         }
+    }
+
+    /// The slots free now, up to `most`, taken without waiting for any to come
+    /// free: a slot that is taken now is one no other unit of the build was
+    /// waiting for. A blocking reader's thread gets a free byte at once, so
+    /// it is given one poll to get each.
+    pub fn take_free(&self, most: usize) -> Vec<u8> {
+        let mut tokens = Vec::new();
+        let mut waiter = None;
+        while tokens.len() < most {
+            let mut got = self.try_acquire(&mut waiter);
+            if !self.own_reader && matches!(got, Ok(None)) {
+                thread::sleep(POLL);
+                got = self.try_acquire(&mut waiter);
+            }
+            match got {
+                Ok(Some(token)) => tokens.push(token),
+                _ => break,
+            }
+        }
+        self.retire(waiter);
+        tokens
+    }
+
+    /// Lends the slot this script runs in to the build while every slot is
+    /// busy, and waits up to `longest` for one to come free: a slot comes
+    /// back only when cargo has nothing else it can start, so the units the
+    /// engine would have kept waiting (syn, say) start first. Past
+    /// `longest` the script goes on and repays the slot with the next byte
+    /// it gets ([`Client::settle`]), so that a graph with much else to do
+    /// delays the engine by no more than that.
+    pub fn lend_own_slot(&self, longest: Duration) {
+        self.release(b'+');
+        self.owed.set(true);
+        // Counted in polls rather than timed: one type less to compile.
+        let mut polls = longest.as_millis() / POLL.as_millis();
+        let mut waiter = None;
+        while self.owed.get() && polls > 0 {
+            polls -= 1;
+            // First a poll's time for a reader blocked on the pipe (cargo,
+            // wanting a slot) to take the byte: if none does, it comes back.
+            thread::sleep(POLL);
+            match self.try_acquire(&mut waiter) {
+                Ok(Some(_)) => self.owed.set(false),
+                Ok(None) => {}
+                Err(_) => break,
+            }
+        }
+        self.retire(waiter);
+    }
+
+    /// Whether a slot lent by [`Client::lend_own_slot`] is still out (for the
+    /// tests: the script repays it where it must).
+    #[cfg(test)]
+    pub fn owes(&self) -> bool {
+        self.owed.get()
+    }
+
+    /// Repays a slot lent by [`Client::lend_own_slot`], waiting for it if
+    /// need be: the jobserver then holds exactly what it held before.
+    pub fn settle(&self) {
+        let mut waiter = None;
+        while self.owed.get() {
+            match self.try_acquire(&mut waiter) {
+                Ok(Some(_)) => self.owed.set(false),
+                Ok(None) => thread::sleep(POLL),
+                Err(_) => break,
+            }
+        }
+        self.retire(waiter);
     }
 
     fn release(&self, token: u8) {
@@ -214,8 +294,9 @@ fn read_byte(mut pipe: &File, wait: bool) -> io::Result<Option<u8>> {
 const POLL: Duration = Duration::from_millis(2);
 
 /// Runs `count` commands, at most `limit` at once and, with a jobserver, only
-/// as many as it grants besides the implicit slot; `command(i)` makes the
-/// `i`th when it is its turn. Their output goes where `command` sends it (a
+/// as many as it grants besides the implicit slot (`held`: slots taken
+/// already, given back as commands end); `command(i)` makes the `i`th when
+/// it is its turn. Their output goes where `command` sends it (a
 /// file: a pipe nobody reads would fill and stall the command). The results
 /// are in the order of the commands.
 ///
@@ -227,13 +308,14 @@ pub fn run_commands(
     count: usize,
     limit: usize,
     client: Option<&Client>,
+    held: Vec<u8>,
     command: &mut dyn FnMut(usize) -> Command,
 ) -> Vec<io::Result<ExitStatus>> {
     let limit = limit.max(1);
     // Each command's child while it runs, and its result once it ended.
     let mut children: Vec<Option<Child>> = Vec::with_capacity(count);
     let mut results: Vec<io::Result<ExitStatus>> = Vec::with_capacity(count);
-    let mut tokens: Vec<u8> = Vec::new();
+    let mut tokens = held;
     let mut waiter = None;
     // A broken jobserver: go on with the slots held.
     let mut broken = false;
@@ -259,7 +341,15 @@ pub fn run_commands(
         }
         let next = children.len();
         if let Some(client) = client {
-            if next < count && !broken && running < limit && running == slots {
+            if client.owed.get() && !broken {
+                // A slot lent to the build and not yet back: the next byte
+                // repays it, before any is taken for a command.
+                match client.try_acquire(&mut waiter) {
+                    Ok(Some(_)) => client.owed.set(false),
+                    Ok(None) => {}
+                    Err(_) => broken = true,
+                }
+            } else if next < count && !broken && running < limit && running == slots {
                 // Every slot held is busy and more commands wait: ask for one more.
                 match client.try_acquire(&mut waiter) {
                     Ok(Some(token)) => {

@@ -3,8 +3,9 @@
 //! `trim`, `lines`, `parse`) and of `Path`'s joins and order (paths are
 //! `String`s here). Those are generic: each use instantiates searchers,
 //! iterator adapters and integer parsers in this crate, and the script is
-//! compiled before anything else of the derive can start (`bench/NOTES.md`).
-//! These are plain loops, each compiled once.
+//! compiled before anything else of the derive can start. These are plain
+//! loops, each compiled once (what that saves, and how to re-measure it:
+//! `build.rs`'s header).
 
 use std::path::{MAIN_SEPARATOR, MAIN_SEPARATOR_STR};
 

@@ -9,11 +9,11 @@
 //! Paths and arguments are plain `String`s, put together and searched by the
 //! helpers of `text.rs`: this is compiled before anything else of the derive
 //! can start, and each generic std call or element type costs that compile
-//! time (`bench/NOTES.md`).
+//! time (`build.rs`'s header says how much, and how to re-measure it).
 
 use std::path::Path;
 
-use crate::text::{cat, contains, first_error, trim, words};
+use crate::text::{cat, contains, first_error, split_once, trim, words};
 
 /// What the build script knows about what it builds for. A proc-macro is
 /// built for the host, so cargo hands its build script the host as `TARGET`.
@@ -93,6 +93,10 @@ pub struct Toolchain {
     pub archiver: CommandLine,
     /// The C++ runtime to link, if any.
     pub cxx_stdlib: Option<String>,
+    /// The target, for messages.
+    pub triple: String,
+    /// An ELF target, whose linkers take `-shared -z defs` (see [`Self::link_check`]).
+    elf: bool,
 }
 
 /// The value of setting `name`: the first of its [`var_names`] that is set.
@@ -129,8 +133,9 @@ impl Toolchain {
         let opt = opt_flag(&target.opt_level);
         let ours: &[&str] = match flavor {
             // The assembler reads the compiler's output as it comes (`-pipe`)
-            // instead of from a temporary file: 0.07-0.14 s off a clean build
-            // (bench/NOTES.md). Windows objects are not position-dependent.
+            // instead of from a temporary file: 0.07-0.14 s off a clean build;
+            // re-measure: `bench/build_time.sh` with and without it. Windows
+            // objects are not position-dependent.
             Flavor::Gnu if target.is_windows() => {
                 &["-std=c++20", "-fvisibility=hidden", "-pipe", opt, "-DNDEBUG", "-I"]
             }
@@ -175,9 +180,13 @@ impl Toolchain {
         let cxx_stdlib = match setting("CXXSTDLIB", target, var) {
             Some(name) if trim(&name).is_empty() => None,
             Some(name) => Some(trim(&name).to_string()),
-            None => default_cxx_stdlib(target),
+            None => match stdlib_in_flags(&flags) {
+                Some(name) => Some(name),
+                None => default_cxx_stdlib(target),
+            },
         };
-        Toolchain { flavor, compiler, flags, archiver, cxx_stdlib }
+        let elf = !target.is_windows() && !contains(&target.triple, "apple");
+        Toolchain { flavor, compiler, flags, archiver, cxx_stdlib, triple: target.triple.clone(), elf }
     }
 
     /// Compiles `source` to `object`.
@@ -226,6 +235,46 @@ impl Toolchain {
         }
     }
 
+    /// A shared library linked as rustc links the proc-macro, by `linker`
+    /// (cargo's `RUSTC_LINKER`, else `cc`), from the archive `lib_name` in
+    /// `lib_dir` and the C++ runtime, needing `symbols` (the entry points) and
+    /// with every symbol resolved: it fails, as the proc-macro would, when the
+    /// archive is for another target or needs another runtime. `None` where
+    /// this cannot be asked as plainly: MSVC, Apple and Windows linkers, or a
+    /// linker that is not a C compiler driver.
+    pub fn link_check(
+        &self,
+        linker: Option<&str>,
+        lib_dir: &str,
+        lib_name: &str,
+        symbols: &[&str],
+        output: &str,
+    ) -> Option<CommandLine> {
+        if matches!(self.flavor, Flavor::Msvc) || !self.elf {
+            return None;
+        }
+        let linker = match linker {
+            Some(linker) => split_command(Some(linker.to_string()), "cc"),
+            None => split_command(None, "cc"),
+        };
+        let driver = program_stem(&linker.program);
+        if !driver.ends_with("cc") && !contains(&driver, "gcc") && !contains(&driver, "clang") {
+            return None;
+        }
+        let mut line = linker;
+        for arg in &["-shared", "-Wl,-z,defs", "-o", output, "-L", lib_dir] {
+            line.args.push(arg.to_string());
+        }
+        for symbol in symbols {
+            line.args.push(cat(&["-Wl,-u,", symbol]));
+        }
+        line.args.push(cat(&["-l", lib_name]));
+        if let Some(stdlib) = &self.cxx_stdlib {
+            line.args.push(cat(&["-l", stdlib]));
+        }
+        Some(line)
+    }
+
     pub fn object_extension(&self) -> &'static str {
         match self.flavor {
             Flavor::Gnu => "o",
@@ -267,12 +316,68 @@ pub fn cxx20_missing(compiler: &CommandLine, report: &str) -> String {
     ])
 }
 
+/// What to tell a user whose archive failed [`Toolchain::link_check`]: what
+/// was used, the linker's first complaint, and what to set.
+pub fn link_failed(toolchain: &Toolchain, report: &str) -> String {
+    // The linker's first lines name the symbol or file; its last only says it failed.
+    let mut first = String::new();
+    let mut rest = trim(report);
+    for _ in 0..4 {
+        let (line, next) = match split_once(rest, b'\n') {
+            Some(parts) => parts,
+            None => (rest, ""),
+        };
+        first.push_str("\n    ");
+        first.push_str(trim(line));
+        rest = next;
+        if rest.is_empty() {
+            break;
+        }
+    }
+    let stdlib = match &toolchain.cxx_stdlib {
+        Some(name) => cat(&["`", name, "`"]),
+        None => "none".to_string(),
+    };
+    cat(&[
+        "the C++ engine was built but does not link into the proc-macro:",
+        &first,
+        "\nIt was compiled by `",
+        &toolchain.compiler.display(),
+        "` for the target ",
+        &toolchain.triple,
+        " (a proc-macro runs inside rustc, so this is the host), with the C++ runtime ",
+        &stdlib,
+        ".\nSet CXX (or HOST_CXX) to a C++ compiler that builds for ",
+        &toolchain.triple,
+        ", and CXXSTDLIB to the runtime its objects need (`c++` for libc++, `stdc++` for libstdc++).",
+    ])
+}
+
+/// What to tell a user when the C++ compiler cannot be started.
+pub fn no_compiler(compiler: &CommandLine, error: &str) -> String {
+    cat(&[
+        "faultwise-derive needs a C++20 compiler to build its engine, and `",
+        &compiler.program,
+        "` cannot be run: ",
+        error,
+        "\nInstall one (a C compiler alone, such as the gcc of the rust:slim images, is not enough):\n",
+        "  Debian, Ubuntu:  apt-get install g++\n",
+        "  Fedora:          dnf install gcc-c++\n",
+        "  Alpine:          apk add g++\n",
+        "  macOS:           xcode-select --install\n",
+        "  Windows:         Visual Studio Build Tools, workload \"Desktop development with C++\"\n",
+        "or name one with the CXX environment variable, for example CXX=clang++.",
+    ])
+}
+
 /// The engine's optimisation level. It runs once per derive, so both its
 /// build time and its speed are felt: `-Og` costs g++ no more than `-O0` and
 /// runs the expansion several times faster (`-O0` leaves every container
 /// accessor a call); clang reads it as `-O1`, and MSVC has no such level, so
 /// it gets `/Od`. Cargo gives proc-macros opt-level 0 unless a
-/// `build-override` asks for more.
+/// `build-override` asks for more. Re-measure: `bench/engine_units.sh 1`
+/// with and without `CXXFLAGS=-O0` (the user's flags win), and the engine's
+/// Google Benchmark (`engine/bench/`) built both ways.
 fn opt_flag(opt_level: &str) -> &'static str {
     match opt_level {
         "1" => "-O1",
@@ -305,6 +410,21 @@ fn default_cxx_stdlib(target: &Target) -> Option<String> {
         "stdc++"
     };
     Some(name.to_string())
+}
+
+/// The runtime the flags choose, as `cc` reads them: the last `-stdlib=libNAME`
+/// means `NAME` (`-stdlib=libc++` links `c++`).
+fn stdlib_in_flags(flags: &[String]) -> Option<String> {
+    let mut found = None;
+    for flag in flags {
+        if let Some(name) = flag.strip_prefix("-stdlib=") {
+            found = Some(match name.strip_prefix("lib") {
+                Some(stem) => stem.to_string(),
+                None => name.to_string(),
+            });
+        }
+    }
+    found
 }
 
 /// A program with arguments: the whole value when it names a file (a path

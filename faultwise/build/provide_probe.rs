@@ -1,6 +1,11 @@
 // Probes whether this compiler accepts `error_generic_member_access` (a
-// nightly compiler, or a stable one run with RUSTC_BOOTSTRAP=1) and then sets
-// `cfg(faultwise_provide)`, which turns on the `provide` support. Included by
+// nightly compiler, or a stable one run with RUSTC_BOOTSTRAP=1) and
+// `allow_internal_unstable`, with which the derive lets its `provide`
+// methods use the first in crates that have not enabled it, and then sets
+// `cfg(faultwise_provide)`, which turns on the `provide` support. Flags
+// that allow only some features (-Zallow-features) leave the cfg off, so
+// the derive still builds. The probe uses what generated `provide` methods
+// use, so a nightly that changes it turns `provide` off. Included by
 // the build scripts of the runtime crate, of the derive (through a link to
 // this file, which packaging turns into a copy) and of the tests crate, so
 // all three always agree on the cfg.
@@ -11,12 +16,20 @@ use std::path::PathBuf;
 use std::process::{Child, Command, Stdio};
 
 const PROBE: &str = r#"
-#![feature(error_generic_member_access)]
+#![feature(error_generic_member_access, allow_internal_unstable)]
+#![allow(internal_features)]
+#[allow_internal_unstable(error_generic_member_access)]
+macro_rules! forward {
+    ($error:expr, $request:expr) => { $error.provide($request) };
+}
 pub fn forward<'a>(error: &'a dyn core::error::Error, request: &mut core::error::Request<'a>) {
-    error.provide(request);
+    forward!(error, request);
 }
 pub fn backtrace_of(error: &dyn core::error::Error) -> Option<&i32> {
     core::error::request_ref::<i32>(error)
+}
+pub fn offer<'a>(value: &'a i32, request: &mut core::error::Request<'a>) {
+    request.provide_ref::<i32>(value);
 }
 "#;
 

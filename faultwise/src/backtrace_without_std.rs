@@ -6,8 +6,10 @@
 //! (which the compiler reports as a path it cannot find), `capture` exists
 //! and requires of the field's type a trait that nothing implements, whose
 //! message says what to do. It returns whatever the field needs, so that the
-//! requirement is the one error. Where the compiler has `provide`, the
-//! derive offers the field as this type, and the mismatch names it.
+//! requirement is the one error. Generated code reads a backtrace field
+//! through `BacktraceField`, which here takes any field and offers nothing,
+//! so a backtrace field that no conversion fills builds as any other field,
+//! with `provide` or without.
 
 #[diagnostic::on_unimplemented(
     message = "backtraces need the `std` feature of `faultwise`",
@@ -21,5 +23,18 @@ pub struct BacktracesNeedTheStdFeature;
 impl BacktracesNeedTheStdFeature {
     pub fn capture<Field: BacktraceNeedsStd>() -> Field {
         unreachable!()
+    }
+}
+
+/// Without `std` there is no backtrace to offer: a backtrace field is read
+/// as any field is, and `provide` finds none in it.
+pub trait BacktraceField {
+    fn faultwise_backtrace(&self) -> Option<&BacktracesNeedTheStdFeature>;
+}
+
+impl<T: ?Sized> BacktraceField for T {
+    #[inline]
+    fn faultwise_backtrace(&self) -> Option<&BacktracesNeedTheStdFeature> {
+        None
     }
 }

@@ -2,6 +2,18 @@
 //! of the standard error trait, of `Display` and of `From` that error types
 //! need, from a few attributes on the type.
 //!
+//! ```toml
+//! [dependencies]
+//! faultwise = "0.1"
+//! ```
+//!
+//! It needs Rust 1.81 or later (raised only in a minor release, as the
+//! changelog says), and a C++20 compiler to build: the derive's logic is a
+//! C++ engine that `faultwise-derive`'s build script compiles with g++,
+//! clang++, `cl.exe` or `clang-cl`. The build reads the variables of the `cc`
+//! crate: `CXX` (also a wrapper, `CXX="ccache g++"`), `CXXFLAGS`, `AR` and
+//! `CXXSTDLIB`, each also as `HOST_…`/`TARGET_…` and `…_<target>`.
+//!
 //! ```
 //! use faultwise::Error;
 //! use std::error::Error as _;
@@ -33,13 +45,17 @@
 //! ```
 //!
 //! The attributes (`#[error(...)]` in its forms, `#[source]`, `#[from]`,
-//! `#[backtrace]`), generics and `no_std` are described, with examples, on
-//! the derive: [`Error`](derive@Error).
+//! `#[backtrace]`), the location field, generics and `no_std` are
+//! described, with examples, on the derive: [`Error`](derive@Error).
 //!
 //! # Features
 //!
 //! `std` (on by default). Without it the crate is `no_std`: everything works
 //! except backtraces and the `Path` display.
+//!
+//! A backtrace is offered through `Error::provide` wherever the compiler has
+//! the unstable API (nightly, or `RUSTC_BOOTSTRAP=1`), with no feature of
+//! this crate to enable; see the derive's documentation.
 
 #![no_std]
 #![cfg_attr(faultwise_provide, feature(error_generic_member_access))]
@@ -53,6 +69,8 @@ pub use faultwise_derive::Error;
 
 mod as_display;
 mod as_dyn_error;
+#[cfg(feature = "std")]
+mod backtrace_field;
 #[cfg(not(feature = "std"))]
 mod backtrace_without_std;
 #[cfg(faultwise_provide)]
@@ -68,9 +86,11 @@ mod var;
 #[doc(hidden)]
 pub mod __private {
     pub use crate::as_display::AsDisplay;
-    pub use crate::as_dyn_error::AsDynError;
+    pub use crate::as_dyn_error::{AsDynError, ErrorSource, Source};
+    #[cfg(feature = "std")]
+    pub use crate::backtrace_field::BacktraceField;
     #[cfg(not(feature = "std"))]
-    pub use crate::backtrace_without_std::BacktracesNeedTheStdFeature as Backtrace;
+    pub use crate::backtrace_without_std::{BacktraceField, BacktracesNeedTheStdFeature as Backtrace};
     pub use crate::provide::FaultwiseProvide;
     pub use crate::read_backtrace::ReadBacktrace;
     pub use crate::var::Var;

@@ -1,22 +1,39 @@
 use core::error::{Error, Request};
+use core::ops::Deref;
 
-/// Forwards a `provide` request to a source field.
+use crate::as_dyn_error::Source;
+
+/// Forwards a `provide` request to a source field:
+/// `Source(&self.field).faultwise_provide(request)`.
 ///
-/// Like `AsDynError`, it reaches through a `Box<dyn Error + ...>` to the
-/// trait object (the blanket impl accepts unsized types).
-pub trait FaultwiseProvide: sealed::Sealed {
-    fn faultwise_provide<'a>(&'a self, request: &mut Request<'a>);
+/// Found as `AsDynError` is: on the wrapper of an error type or trait
+/// object, on a reference to the wrapper of a type that derefs to one, and
+/// on a mutable reference to any wrapper. That last one does nothing: it is
+/// only reached for a field that is no error type, which the `source`
+/// method has already reported, so the user sees that error once.
+pub trait FaultwiseProvide<'x> {
+    fn faultwise_provide(self, request: &mut Request<'x>);
 }
 
-impl<T: Error + ?Sized + 'static> FaultwiseProvide for T {
+impl<'x, T: Error + ?Sized + 'static> FaultwiseProvide<'x> for Source<'x, T> {
     #[inline]
-    fn faultwise_provide<'a>(&'a self, request: &mut Request<'a>) {
-        self.provide(request);
+    fn faultwise_provide(self, request: &mut Request<'x>) {
+        self.0.provide(request);
     }
 }
 
-impl<T: Error + ?Sized + 'static> sealed::Sealed for T {}
+impl<'x, T: Deref + ?Sized> FaultwiseProvide<'x> for &Source<'x, T>
+where
+    Source<'x, T::Target>: FaultwiseProvide<'x>,
+{
+    #[inline]
+    fn faultwise_provide(self, request: &mut Request<'x>) {
+        let field: &'x T = self.0;
+        Source(&**field).faultwise_provide(request);
+    }
+}
 
-mod sealed {
-    pub trait Sealed {}
+impl<'x, T: ?Sized> FaultwiseProvide<'x> for &mut Source<'x, T> {
+    #[inline]
+    fn faultwise_provide(self, _request: &mut Request<'x>) {}
 }

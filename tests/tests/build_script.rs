@@ -1,7 +1,8 @@
 //! The derive's build script: the command lines it builds for each kind of
 //! target, checked as text and, where this machine has the tools (`clang-cl`,
-//! `llvm-lib`, g++), by running them; and its jobserver client against a
-//! real fifo.
+//! `llvm-lib`, g++, clang++ with libc++), by running them; its jobserver
+//! client against a real fifo; and, through cargo, what a user sees when the
+//! toolchain is missing or the engine does not compile.
 
 #[allow(dead_code)]
 #[path = "../../faultwise-derive/build/jobserver.rs"]
@@ -110,6 +111,10 @@ fn cxx_runtime_follows_the_platform_unless_cxxstdlib_says() {
         ("x86_64-pc-windows-msvc", &[], None),
         ("x86_64-unknown-linux-gnu", &[("CXXSTDLIB", "c++")], Some("c++")),
         ("x86_64-unknown-linux-gnu", &[("CXXSTDLIB", "")], None),
+        // The flags choose the runtime unless CXXSTDLIB does; the last one wins.
+        ("x86_64-unknown-linux-gnu", &[("CXXFLAGS", "-stdlib=libc++")], Some("c++")),
+        ("x86_64-unknown-linux-gnu", &[("CXXFLAGS", "-stdlib=libc++ -O1 -stdlib=libstdc++")], Some("stdc++")),
+        ("x86_64-unknown-linux-gnu", &[("CXXFLAGS", "-stdlib=libc++"), ("CXXSTDLIB", "c++abi")], Some("c++abi")),
     ];
     for (triple, vars, expected) in cases {
         assert_eq!(toolchain_with(&target(triple), vars).cxx_stdlib.as_deref(), *expected, "{triple} {vars:?}");
@@ -298,6 +303,128 @@ fn gnu_command_lines_work_with_gxx() {
 }
 
 #[test]
+fn link_check_lines() {
+    let linux = target("x86_64-unknown-linux-gnu");
+    let check = |target: &Target, vars: Vars, linker: Option<&str>| {
+        toolchain_with(target, vars).link_check(linker, "out", "fw", &["entry"], "out/check.so").map(|l| l.display())
+    };
+    let expected = "cc -shared -Wl,-z,defs -o out/check.so -L out -Wl,-u,entry -lfw -lstdc++";
+    assert_eq!(check(&linux, &[], None).as_deref(), Some(expected));
+    let libcxx = check(&linux, &[("CXXFLAGS", "-stdlib=libc++")], Some("clang")).unwrap();
+    assert!(libcxx.starts_with("clang -shared") && libcxx.ends_with("-lfw -lc++"), "{libcxx}");
+    // Where the question cannot be put as plainly, the proc-macro's own link answers it.
+    assert_eq!(check(&linux, &[], Some("ld.lld")), None);
+    assert_eq!(check(&target("aarch64-apple-darwin"), &[], None), None);
+    assert_eq!(check(&target("x86_64-pc-windows-msvc"), &[], None), None);
+    assert_eq!(check(&target("x86_64-pc-windows-gnu"), &[], None), None);
+}
+
+/// Compiles `source` with `toolchain` into an archive in `dir` and links it
+/// as the build script checks it: Ok, or the message users see.
+fn archive_and_check(toolchain: &Toolchain, dir: &Path, source: &str) -> Result<(), String> {
+    fs::write(dir.join("engine.cpp"), source).unwrap();
+    run(&toolchain.compile("engine.cpp", "engine.o"), dir).unwrap();
+    let _ = fs::remove_file(dir.join("libengine.a"));
+    run(&toolchain.archive("libengine.a", &["engine.o".into()]), dir).unwrap();
+    let check = toolchain.link_check(None, ".", "engine", &["entry"], "check.so").unwrap();
+    run(&check, dir).map_err(|report| toolchain::link_failed(toolchain, &report))
+}
+
+/// The two archives the proc-macro cannot load: one that needs libc++ linked
+/// with libstdc++, and one for another target. Each gets a message naming
+/// what was used and what to set; libc++ asked for in CXXFLAGS alone links.
+#[test]
+fn archives_that_would_not_load_are_reported() {
+    let linux = target("x86_64-unknown-linux-gnu");
+    let clang = find_tool(&["clang++"]);
+    let libcxx_headers =
+        Path::new("/usr/include/c++/v1").is_dir() || Path::new("/usr/lib/llvm-14/include/c++/v1").is_dir();
+    let (Some(clang), true) = (clang, libcxx_headers) else {
+        eprintln!("clang++ or the libc++ headers not found; skipped");
+        return;
+    };
+    let cxx = clang.to_string_lossy().into_owned();
+    let dir = scratch("link-check");
+    // std::to_string is compiled into the runtime, not inlined.
+    let uses_the_runtime = "#include <string>\n\
+        extern \"C\" __attribute__((visibility(\"default\"))) int entry(int n) { return std::to_string(n).size(); }\n";
+    let libcxx = toolchain_with(&linux, &[("CXX", &cxx), ("CXXFLAGS", "-stdlib=libc++")]);
+    archive_and_check(&libcxx, &dir, uses_the_runtime).unwrap();
+
+    let mismatched = toolchain_with(&linux, &[("CXX", &cxx), ("CXXFLAGS", "-stdlib=libc++"), ("CXXSTDLIB", "stdc++")]);
+    let message = archive_and_check(&mismatched, &dir, uses_the_runtime).unwrap_err();
+    for part in ["does not link", "undefined reference", "C++ runtime `stdc++`", "CXXSTDLIB", "`c++` for libc++"] {
+        assert!(message.contains(part), "no {part:?} in:\n{message}");
+    }
+
+    let other_target = toolchain_with(&linux, &[("CXX", &format!("{cxx} --target=aarch64-linux-gnu"))]);
+    let message = archive_and_check(&other_target, &dir, "extern \"C\" int entry() { return 1; }\n").unwrap_err();
+    for part in ["does not link", "--target=aarch64-linux-gnu", "for the target x86_64-unknown-linux-gnu", "Set CXX"] {
+        assert!(message.contains(part), "no {part:?} in:\n{message}");
+    }
+}
+
+/// `cargo build -p faultwise-derive` in a target directory of its own, with
+/// `vars` set and the toolchain variables of the test's environment unset.
+fn build_derive(vars: Vars, extra: &[&str]) -> (bool, String, String) {
+    let workspace = Path::new(env!("CARGO_MANIFEST_DIR")).parent().unwrap();
+    let mut command = Command::new(std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()));
+    command.current_dir(workspace).args(["build", "-p", "faultwise-derive", "-j2", "--color=never"]).args(extra);
+    command.arg("--target-dir").arg(Path::new(env!("CARGO_TARGET_TMPDIR")).join("derive-build"));
+    for (name, _) in std::env::vars() {
+        if ["CXX", "CXXFLAGS", "CXXSTDLIB", "AR", "RUSTC_WRAPPER", "FAULTWISE_UNITY"].iter().any(|v| name.ends_with(v))
+        {
+            command.env_remove(name);
+        }
+    }
+    command.envs(vars.iter().copied());
+    let output = command.output().expect("cargo");
+    let text = |bytes: &[u8]| String::from_utf8_lossy(bytes).into_owned();
+    (output.status.success(), text(&output.stdout), text(&output.stderr))
+}
+
+/// What a user sees, through cargo: no compiler, an engine that does not
+/// compile (once, the compiler's output first, no unit split for it), and
+/// the compiler commands under `-vv` of a libc++ build that needs no
+/// CXXSTDLIB.
+#[test]
+fn build_failures_say_what_to_do() {
+    let (ok, _, stderr) = build_derive(&[("CXX", "faultwise-no-such-compiler")], &[]);
+    assert!(!ok);
+    for part in [
+        "needs a C++20 compiler",
+        "`faultwise-no-such-compiler` cannot be run",
+        "apt-get install g++",
+        "dnf install gcc-c++",
+        "apk add g++",
+        "xcode-select --install",
+        "Visual Studio",
+    ] {
+        assert_eq!(stderr.matches(part).count(), 1, "{part:?} in:\n{stderr}");
+    }
+
+    // A header every unit includes, broken: reported once, from one file.
+    let (ok, _, stderr) = build_derive(&[("CXXFLAGS", "-DVec=int")], &[]);
+    assert!(!ok);
+    assert_eq!(stderr.matches("the C++ engine does not compile").count(), 1, "{stderr}");
+    assert!(!stderr.contains("splitting"), "{stderr}");
+    let output = stderr.find("vec.h").unwrap_or_else(|| panic!("no compiler output in:\n{stderr}"));
+    let command = stderr.find("while compiling").unwrap();
+    assert!(output < command && stderr[command..].contains("-DVec=int"), "{stderr}");
+
+    let Some(clang) = find_tool(&["clang++"]) else {
+        eprintln!("clang++ not found; the libc++ build skipped");
+        return;
+    };
+    let clang = clang.to_string_lossy().into_owned();
+    let (ok, stdout, stderr) = build_derive(&[("CXX", &clang), ("CXXFLAGS", "-stdlib=libc++")], &["-vv"]);
+    assert!(ok, "{stderr}");
+    let output = stdout + &stderr;
+    let compile = format!("running: {clang} -std=c++20");
+    assert!(output.contains(&compile) && output.contains("-l dylib=c++"), "{output}");
+}
+
+#[test]
 fn makeflags_name_the_jobserver() {
     let cases: &[(&str, Option<Auth>)] = &[
         ("-j --jobserver-fds=6,7 --jobserver-auth=6,7", Some(Auth::Fds(6, 7))),
@@ -399,7 +526,7 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
             (open(&Auth::Fifo(fifo.path.to_str().unwrap().into())).unwrap(), None)
         };
         let started = Instant::now();
-        let results = run_commands(6, limit, Some(&client), &mut |_| logged_command(&dir));
+        let results = run_commands(6, limit, Some(&client), Vec::new(), &mut |_| logged_command(&dir));
         assert_eq!(results.len(), 6);
         assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
         let most = most_at_once(&dir.join("log"));
@@ -420,11 +547,64 @@ fn jobserver_slots_bound_the_compilers_and_all_go_back() {
     }
 }
 
+/// The engine's first units start on the slots free when it starts: it
+/// takes those, up to what it asks for, and never waits for one.
+#[cfg(unix)]
+#[test]
+fn only_free_slots_are_taken() {
+    for blocking in [false, true] {
+        for (free, most, taken) in [(3, 2, 2), (1, 4, 1), (0, 4, 0), (2, 0, 0)] {
+            let mut fifo = Fifo::new(&format!("take-free-{blocking}-{free}-{most}"), free);
+            let auth = Auth::Fifo(fifo.path.to_str().unwrap().into());
+            let client = if blocking { Client::open_blocking(&auth) } else { Client::open(&auth) }.unwrap();
+            let held = client.take_free(most);
+            assert_eq!(held.len(), taken, "{free} free, {most} asked for, blocking {blocking}");
+            assert_eq!(fifo.drain().len(), free - taken, "{free} free, {most} asked for, blocking {blocking}");
+            // What it took, run_commands gives back.
+            let results = run_commands(taken + 1, 8, Some(&client), held, &mut |_| Command::new("true"));
+            assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
+            assert_eq!(fifo.drain().len(), taken, "{free} free, {most} asked for, blocking {blocking}: not given back");
+        }
+    }
+}
+
+/// With every slot busy the script lends its own to the build: whoever
+/// waits on the pipe (cargo, for syn) takes it, and it comes back when that
+/// one gives a slot back, or is repaid later; the jobserver ends as it was.
+#[cfg(unix)]
+#[test]
+fn a_lent_slot_comes_back() {
+    // (how long the other unit keeps the slot, how long the script lends it)
+    for (kept, longest, back_in_time) in [(None, 500, true), (Some(100), 2000, true), (Some(300), 20, false)] {
+        let mut fifo = Fifo::new(&format!("lend-{kept:?}-{longest}"), 0);
+        let client = Client::open(&Auth::Fifo(fifo.path.to_str().unwrap().into())).unwrap();
+        let other = kept.map(|ms| {
+            let mut pipe = fs::File::options().read(true).write(true).open(&fifo.path).unwrap();
+            std::thread::spawn(move || {
+                let mut byte = [0u8];
+                pipe.read_exact(&mut byte).unwrap();
+                std::thread::sleep(Duration::from_millis(ms));
+                pipe.write_all(&byte).unwrap();
+            })
+        });
+        // The other unit is waiting on the pipe before the slot is lent.
+        std::thread::sleep(Duration::from_millis(50));
+        client.lend_own_slot(Duration::from_millis(longest));
+        assert_eq!(client.owes(), !back_in_time, "kept {kept:?}, lent for {longest} ms");
+        client.settle();
+        assert!(!client.owes());
+        if let Some(other) = other {
+            other.join().unwrap();
+        }
+        assert_eq!(fifo.drain(), Vec::<u8>::new(), "kept {kept:?}, lent for {longest} ms: slots made");
+    }
+}
+
 #[cfg(unix)]
 #[test]
 fn without_a_jobserver_the_limit_decides() {
     let dir = scratch("no-jobserver");
-    let results = run_commands(4, 2, None, &mut |_| logged_command(&dir));
+    let results = run_commands(4, 2, None, Vec::new(), &mut |_| logged_command(&dir));
     assert_eq!(results.len(), 4);
     assert!(results.iter().all(|r| r.as_ref().is_ok_and(|s| s.success())));
     assert_eq!(most_at_once(&dir.join("log")), 2);

@@ -116,43 +116,64 @@ impl Error for Outer {
     }
 }
 
+// Generated code views a source as `Source(&field).as_dyn_error()`, or
+// `Source(binding)` where a match arm bound the field by reference.
 #[test]
 fn as_dyn_error_on_sized_errors() {
-    use faultwise::__private::AsDynError as _;
+    use faultwise::__private::{AsDynError as _, Source};
     let io = io::Error::other("disk");
     let leaf = Leaf;
-    let dyn_io: &(dyn Error + 'static) = io.as_dyn_error();
+    let dyn_io: &(dyn Error + 'static) = Source(&io).as_dyn_error();
     assert_eq!(dyn_io.to_string(), "disk");
-    // Through a binding, as in a match arm.
     let binding = &leaf;
-    let dyn_leaf: &(dyn Error + 'static) = binding.as_dyn_error();
+    let dyn_leaf: &(dyn Error + 'static) = Source(binding).as_dyn_error();
     assert!(dyn_leaf.is::<Leaf>());
 
     let text = String::from("short-lived");
     let borrowed = Borrowed(&text);
-    assert_eq!(borrowed.as_dyn_error().to_string(), "short-lived");
+    assert_eq!(Source(&borrowed).as_dyn_error().to_string(), "short-lived");
+}
+
+/// Derefs to the error trait object it holds, as error handles do.
+struct Handle(Box<dyn Error + Send + Sync>);
+
+impl std::ops::Deref for Handle {
+    type Target = dyn Error + Send + Sync;
+
+    fn deref(&self) -> &Self::Target {
+        &*self.0
+    }
 }
 
 #[test]
-fn as_dyn_error_reaches_into_boxed_trait_objects() {
-    use faultwise::__private::AsDynError as _;
+fn as_dyn_error_reaches_through_one_deref() {
+    use faultwise::__private::{AsDynError as _, Source};
     let send_sync: Box<dyn Error + Send + Sync> = Box::new(Leaf);
     let send: Box<dyn Error + Send> = Box::new(Leaf);
     let plain: Box<dyn Error> = Box::new(Leaf);
-    // The result is the error inside the box, not the box.
-    let views: [&(dyn Error + 'static); 3] = [send_sync.as_dyn_error(), send.as_dyn_error(), plain.as_dyn_error()];
+    let handle = Handle(Box::new(Leaf));
+    let shared = std::rc::Rc::new(Leaf);
+    // The result is the error inside, not the box.
+    let views: [&(dyn Error + 'static); 5] = [
+        Source(&send_sync).as_dyn_error(),
+        Source(&send).as_dyn_error(),
+        Source(&plain).as_dyn_error(),
+        Source(&handle).as_dyn_error(),
+        Source(&shared).as_dyn_error(),
+    ];
     for view in views {
         assert!(view.is::<Leaf>());
     }
-    let binding = &send_sync;
-    assert!(binding.as_dyn_error().is::<Leaf>());
     let object: &(dyn Error + Send + Sync) = &Leaf;
-    assert!(object.as_dyn_error().is::<Leaf>());
+    assert!(Source(object).as_dyn_error().is::<Leaf>());
+    // An error that also derefs is viewed as itself.
+    let boxed_leaf = Box::new(Leaf);
+    assert!(Source(&boxed_leaf).as_dyn_error().is::<Box<Leaf>>());
 }
 
 #[test]
 fn as_dyn_error_in_the_shapes_of_generated_source_methods() {
-    use faultwise::__private::AsDynError as _;
+    use faultwise::__private::{AsDynError as _, Source};
     struct Holder {
         boxed: Box<dyn Error + Send + Sync>,
         optional: Option<Box<dyn Error + Send + Sync>>,
@@ -160,16 +181,16 @@ fn as_dyn_error_in_the_shapes_of_generated_source_methods() {
     }
     impl Holder {
         fn boxed(&self) -> Option<&(dyn Error + 'static)> {
-            Some(self.boxed.as_dyn_error())
+            Some(Source(&self.boxed).as_dyn_error())
         }
         fn optional(&self) -> Option<&(dyn Error + 'static)> {
-            Some(self.optional.as_ref()?.as_dyn_error())
+            Some(Source(self.optional.as_ref()?).as_dyn_error())
         }
         fn missing(&self) -> Option<&(dyn Error + 'static)> {
-            Some(self.missing.as_ref()?.as_dyn_error())
+            Some(Source(self.missing.as_ref()?).as_dyn_error())
         }
         fn transparent(&self) -> Option<&(dyn Error + 'static)> {
-            faultwise::__private::Error::source(self.boxed.as_dyn_error())
+            faultwise::__private::Error::source(Source(&self.boxed).as_dyn_error())
         }
     }
     let holder = Holder { boxed: Box::new(Outer(Leaf)), optional: Some("text error".into()), missing: None };

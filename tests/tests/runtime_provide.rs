@@ -7,7 +7,7 @@
 use std::error::{request_ref, Error, Request};
 use std::fmt;
 
-use faultwise::__private::{Backtrace, FaultwiseProvide as _};
+use faultwise::__private::{Backtrace, FaultwiseProvide as _, Source};
 
 /// Offers a backtrace, as a generated `provide` does.
 #[derive(Debug)]
@@ -52,20 +52,20 @@ trait Forward {
 
 impl Forward for Inner {
     fn forward<'a>(&'a self, request: &mut Request<'a>) {
-        self.faultwise_provide(request);
+        Source(self).faultwise_provide(request);
     }
 }
 
 impl Forward for Box<dyn Error + Send + Sync> {
     fn forward<'a>(&'a self, request: &mut Request<'a>) {
-        self.faultwise_provide(request);
+        Source(self).faultwise_provide(request);
     }
 }
 
 impl Forward for Option<Inner> {
     fn forward<'a>(&'a self, request: &mut Request<'a>) {
         if let Some(source) = self {
-            source.faultwise_provide(request);
+            Source(source).faultwise_provide(request);
         }
     }
 }

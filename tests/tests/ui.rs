@@ -61,20 +61,12 @@ fn too_deep_a_field_type_is_one_error() {
 }
 
 /// Without the runtime's `std` feature a `#[from]` conversion has no
-/// backtrace to capture: one error, at the field, that says so. (Where the
-/// compiler has `provide`, offering the field is a second: a mismatch with
-/// the stand-in type, whose name, `BacktracesNeedTheStdFeature`, says the
-/// same.)
+/// backtrace to capture: one error, at the field's type, that says so, with
+/// `provide` and without (the field itself is read as any field, and
+/// offers nothing).
 #[test]
 fn backtrace_without_std_is_one_error_at_the_field() {
     let case = crate_dir().join("ui").join("no_std").join("backtrace_from.rs");
     let output = compile(artifacts_without_std(), &case, &scratch().join("no_std"));
-    let expected = "error: backtraces need the `std` feature of `faultwise`\n  --> covers: backtrace\n";
-    if cfg!(faultwise_provide) {
-        assert!(output.contains(expected), "{output}");
-        assert_eq!(output.matches("error: ").count(), 2, "{output}");
-        assert!(output.contains("error: mismatched types"), "{output}");
-    } else {
-        assert_eq!(output, expected);
-    }
+    assert_eq!(output, "error: backtraces need the `std` feature of `faultwise`\n  --> covers: Backtrace\n");
 }

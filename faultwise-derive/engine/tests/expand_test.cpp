@@ -108,6 +108,12 @@ TEST(ImplStruct, Shapes) {
       with_derive("#[error(\"{b} {a:?} {a}\")] struct S<A, B> { a: A, b: B }");
   const std::string where_kept =
       with_derive("#[error(\"x\")] struct S<T> where T: Clone { #[from] source: Inner<T> }");
+  const std::string by_reference =
+      with_derive("#[error(\"x\")] struct S { source: &'static Inner }");
+  const std::string optional_reference =
+      with_derive("#[error(\"x\")] struct S { source: Option<&'static Inner> }");
+  const std::string variant_reference =
+      with_derive("enum E { #[error(\"x\")] A { source: &'static Inner } }");
   const std::string raw_member =
       with_derive("#[error(\"x\")] struct S { #[source] r#type: Inner }");
 
@@ -128,24 +134,24 @@ TEST(ImplStruct, Shapes) {
       {"Option source: bound on the parameter, `?` in source, `if let` in provide",
        opt_source.c_str(),
        {"where E : :: faultwise :: __private :: Error + 'static , Self :",
-        ":: core :: option :: Option :: Some ( self . source . as_ref ( ) ? . as_dyn_error ( ) )",
-        "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = & self . source { source . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . backtrace ) ; }"}},
+        ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Source ( self . source . as_ref ( ) ? ) . as_dyn_error ( ) )",
+        "{ use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = & self . source { :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; } if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . backtrace ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"}},
       {"transparent generic field",
        transparent.c_str(),
-       {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; :: faultwise :: __private :: Error :: source ( self . 0 . as_dyn_error ( ) ) } }",
+       {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display { fn source ( & self ) -> :: core :: option :: Option < & ( dyn :: faultwise :: __private :: Error + 'static ) > { use :: faultwise :: __private :: AsDynError as _ ; :: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( & self . 0 ) . as_dyn_error ( ) ) } }",
         ":: core :: fmt :: Display for S < T > where T : :: core :: fmt :: Display { # [ allow ( clippy :: used_underscore_binding ) ] fn fmt ( & self , __formatter : & mut :: core :: fmt :: Formatter ) -> :: core :: fmt :: Result { :: core :: fmt :: Display :: fmt ( & self . 0 , __formatter ) } }"},
        {"provide"}},
       {"transparent over a backtrace field offers it",
        transparent_bt.c_str(),
-       {"{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( & self . inner ) ; }"},
+       {"{ if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . inner ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"},
        {"faultwise_provide"}},
       {"one field as source and backtrace is only forwarded",
        both_roles.c_str(),
-       {"{ use :: faultwise :: __private :: FaultwiseProvide as _ ; self . inner . faultwise_provide ( request ) ; } }"},
+       {"{ use :: faultwise :: __private :: FaultwiseProvide as _ ; :: faultwise :: __private :: Source ( & self . inner ) . faultwise_provide ( request ) ; } }"},
        {"provide_ref"}},
       {"marked Option<Backtrace>: offered when present, captured into Some",
        opt_backtrace.c_str(),
-       {"self . source . faultwise_provide ( request ) ; if let :: core :: option :: Option :: Some ( backtrace ) = & self . backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
+       {":: faultwise :: __private :: Source ( & self . source ) . faultwise_provide ( request ) ; if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . backtrace ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
         "S { source : source , backtrace : :: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , }"}},
       {"a from field that is the backtrace is initialised once",
        from_is_backtrace.c_str(),
@@ -157,7 +163,7 @@ TEST(ImplStruct, Shapes) {
       {"tuple struct: braced initialiser, parenthesised pattern",
        tuple.c_str(),
        {"E { 0 : source , }", "let Self ( _0 ) = self ;",
-        ":: core :: option :: Option :: Some ( self . 0 . as_dyn_error ( ) )"}},
+        ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Source ( & self . 0 ) . as_dyn_error ( ) )"}},
       {"display bounds by position then trait",
        traits.c_str(),
        {":: core :: fmt :: Display for S < A , B > where A : :: core :: fmt :: Debug + :: core :: fmt :: Display , B : :: core :: fmt :: Display {",
@@ -169,7 +175,19 @@ TEST(ImplStruct, Shapes) {
         ":: core :: convert :: From < Inner < T > > for S < T > where T : Clone { fn from"}},
       {"a keyword member is written raw",
        raw_member.c_str(),
-       {"Some ( self . r#type . as_dyn_error ( ) )", "let Self { r#type } = self ;"}},
+       {"Some ( :: faultwise :: __private :: Source ( & self . r#type ) . as_dyn_error ( ) )",
+        "let Self { r#type } = self ;"}},
+      // A `&&E` would be a source in its own right, whose `source()` is the
+      // `&E`; the `E` is what callers downcast to.
+      {"a source held by reference is the reference itself",
+       by_reference.c_str(),
+       {"Some ( :: faultwise :: __private :: Source ( self . source ) . as_dyn_error ( ) )"}},
+      {"an optional one, through one more *",
+       optional_reference.c_str(),
+       {"Some ( :: faultwise :: __private :: Source ( * self . source . as_ref ( ) ? ) . as_dyn_error ( ) )"}},
+      {"an enum's, bound by reference, through one more *",
+       variant_reference.c_str(),
+       {"Some ( :: faultwise :: __private :: Source ( * source ) . as_dyn_error ( ) )"}},
   });
 }
 
@@ -185,18 +203,18 @@ TEST(Expand, WithoutProvide) {
   const std::vector<Case> cases = {
       {"named field beside a from source",
        with_derive("#[error(\"x\")] struct S { #[from] source: io::Error, backtrace: Backtrace }"),
-       "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: ReadBacktrace for S { fn faultwise_read_backtrace ( & self ) { let _ = self . backtrace ; } }"},
+       "# [ allow ( unused_qualifications ) ] # [ automatically_derived ] impl :: faultwise :: __private :: ReadBacktrace for S { fn faultwise_read_backtrace ( & self ) { let _ = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . backtrace ) ; } }"},
       {"tuple Option field, generics and where clause kept",
        with_derive(
            "#[error(\"x\")] struct S<'a, T: Clone>(#[source] Inner<T>, &'a str, #[backtrace] Option<Backtrace>) where T: Copy;"),
-       "impl < 'a , T : Clone > :: faultwise :: __private :: ReadBacktrace for S < 'a , T > where T : Copy { fn faultwise_read_backtrace ( & self ) { let _ = self . 2 ; } }"},
+       "impl < 'a , T : Clone > :: faultwise :: __private :: ReadBacktrace for S < 'a , T > where T : Copy { fn faultwise_read_backtrace ( & self ) { let _ = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . 2 ) ; } }"},
       {"one field as source and backtrace",
        with_derive("#[error(\"x\")] struct S { #[source] #[backtrace] inner: Inner }"),
        "{ let _ = self . inner ; }"},
       {"enum: an arm per variant, with and without a backtrace",
        with_derive(
            "enum E { #[error(\"a\")] A { source: Inner, #[backtrace] bt: Option<Backtrace> }, #[error(\"b\")] B(#[from] Inner, Backtrace), #[error(\"c\")] C }"),
-       "{ fn faultwise_read_backtrace ( & self ) { # [ allow ( deprecated ) ] match self { E :: A { bt : backtrace , .. } => { let _ = backtrace ; } E :: B { 1 : backtrace , .. } => { let _ = backtrace ; } E :: C { .. } => { } } } }"},
+       "{ fn faultwise_read_backtrace ( & self ) { # [ allow ( deprecated ) ] match self { E :: A { bt : backtrace , .. } => { let _ = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace ) ; } E :: B { 1 : backtrace , .. } => { let _ = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace ) ; } E :: C { .. } => { } } } }"},
       {"no backtrace field: unchanged",
        with_derive("#[error(\"x\")] struct S { #[from] source: io::Error }"), ""},
       {"enum without one: unchanged", with_derive("enum E { #[error(\"x\")] A(#[source] Inner) }"),
@@ -268,24 +286,24 @@ TEST(ImplEnum, Shapes) {
        {"Display", "match"}},
       {"Option from field in a variant",
        opt_from.c_str(),
-       {"E :: A { source : source , .. } => :: core :: option :: Option :: Some ( source . as_ref ( ) ? . as_dyn_error ( ) ) ,",
+       {"E :: A { source : source , .. } => :: core :: option :: Option :: Some ( :: faultwise :: __private :: Source ( source . as_ref ( ) ? ) . as_dyn_error ( ) ) ,",
         ":: core :: convert :: From < io :: Error > for E { fn from ( source : io :: Error ) -> Self { E :: A { source : :: core :: option :: Option :: Some ( source ) , } } }"}},
       {"from field that is the backtrace: forwarded only, no capture",
        from_is_backtrace.c_str(),
-       {"E :: A { source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; source . faultwise_provide ( request ) ; }",
+       {"E :: A { source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; }",
         "E :: A { source : source , } }"},
        {"capture", "provide_ref"}},
       {"backtrace by type beside a source: source first, then own",
        typed_backtrace.c_str(),
-       {"E :: A { backtrace : backtrace , source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = source { source . faultwise_provide ( request ) ; } request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }"}},
+       {"E :: A { backtrace : backtrace , source : source , .. } => { use :: faultwise :: __private :: FaultwiseProvide as _ ; if let :: core :: option :: Option :: Some ( source ) = source { :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; } if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"}},
       {"marked backtrace beside a source: only its own",
        marked_backtrace.c_str(),
-       {"E :: A { bt : backtrace , .. } => { if let :: core :: option :: Option :: Some ( backtrace ) = backtrace { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"},
+       {"E :: A { bt : backtrace , .. } => { if let :: core :: option :: Option :: Some ( backtrace ) = :: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace ) { request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; } }"},
        {"faultwise_provide"}},
       {"transparent variants: bounds only for the generic one, brace and tuple patterns",
        transparent.c_str(),
        {"where T : :: faultwise :: __private :: Error , Self : :: core :: fmt :: Debug + :: core :: fmt :: Display {",
-        "E :: A { 0 : transparent } => :: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) ) ,",
+        "E :: A { 0 : transparent } => :: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( transparent ) . as_dyn_error ( ) ) ,",
         ":: core :: fmt :: Display for E < T > where T : :: core :: fmt :: Display {",
         "E :: A ( _0 ) => :: core :: fmt :: Display :: fmt ( _0 , __formatter ) ,"},
        {"Inner :"}},
@@ -393,28 +411,48 @@ TEST(ExpandSpans, FromImplPointsAtTheMarker) {
 }
 
 TEST(ExpandSpans, TransparentSourceAtTheKeyword) {
+  // The call that needs an error type points at the field's type.
   Expanded e(with_derive("#[error(transparent)] struct Wrap(Inner);"));
-  expect_spans(e, "Error@T :@T :@T source@T (@T self@T .@T 0@C .@T as_dyn_error@T (@T )@T )@T }@C",
-               {{"C", kCs}, {"T", e.span_of("transparent").resolved_at(kCs)}});
+  expect_spans(e,
+               "Error@T :@T :@T source@T (@T :@T :@T faultwise@T :@T :@T __private@T :@T :@T Source@T (@T &@T "
+               "self@T .@T 0@C )@T .@Y as_dyn_error@Y (@Y )@Y )@T }@C",
+               {{"C", kCs},
+                {"T", e.span_of("transparent").resolved_at(kCs)},
+                {"Y", e.span_of("Inner").resolved_at(kCs)}});
   expect_spans(e, "for@C Wrap@N", {{"C", kCs}, {"N", e.span_of("Wrap").resolved_at(kCs)}});
 }
 
-TEST(ExpandSpans, SourceAccessAtTheSourceSpan) {
+TEST(ExpandSpans, SourceAccessAtTheSourceSpanAndItsType) {
+  // The view as an error points at the type inside an Option, at the last
+  // segment of a path, at what a reference points to.
   Expanded s(with_derive("#[error(\"x\")] struct S { #[source] inner: Option<Inner> }"));
   expect_spans(s,
-               "Some@C (@C self@S .@S inner@I .@I as_ref@I (@I )@I ?@I .@S as_dyn_error@S (@S )@S )@C",
-               {{"C", kCs}, {"S", s.span_of("source").resolved_at(kCs)}, {"I", s.span_of("inner")}});
+               "Some@C (@C :@S :@S faultwise@S :@S :@S __private@S :@S :@S Source@S (@S self@S .@S inner@I "
+               ".@I as_ref@I (@I )@I ?@I )@S .@Y as_dyn_error@Y (@Y )@Y )@C",
+               {{"C", kCs},
+                {"S", s.span_of("source").resolved_at(kCs)},
+                {"I", s.span_of("inner")},
+                {"Y", s.span_of("Inner").resolved_at(kCs)}});
 
-  Expanded e(with_derive("enum E { #[error(\"x\")] A { #[from] cause: Inner } }"));
-  expect_spans(e, "Some@C (@C source@C .@F as_dyn_error@F (@F )@F )@C",
-               {{"C", kCs}, {"F", e.span_of("from")}});
+  Expanded e(with_derive("enum E { #[error(\"x\")] A { #[from] cause: io::Inner } }"));
+  expect_spans(e,
+               "Some@C (@C :@F :@F faultwise@F :@F :@F __private@F :@F :@F Source@F (@F source@C )@F .@Y "
+               "as_dyn_error@Y (@Y )@Y )@C",
+               {{"C", kCs},
+                {"F", e.span_of("from").resolved_at(kCs)},
+                {"Y", e.span_of("Inner").resolved_at(kCs)}});
+
+  Expanded r(with_derive("#[error(\"x\")] struct R { source: &'static Inner }"));
+  expect_spans(r, ".@Y as_dyn_error@Y", {{"Y", r.span_of("Inner").resolved_at(kCs)}});
 }
 
 TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
   Expanded s(with_derive("#[error(\"x\")] struct S { source: Inner, backtrace: Backtrace }"));
   // The member keeps its own span; what the template writes there resolves
   // at the call site.
-  expect_spans(s, "self@M .@M source@S .@M faultwise_provide@M (@M request@C )@M ;@M",
+  expect_spans(s,
+               ":@M :@M faultwise@M :@M :@M __private@M :@M :@M Source@M (@M &@M self@M .@M source@S )@M .@M "
+               "faultwise_provide@M (@M request@C )@M ;@M",
                {{"C", kCs},
                 {"M", s.span_of("source").resolved_at(kCs)},
                 {"S", s.span_of("source")}});
@@ -423,8 +461,27 @@ TEST(ExpandSpans, ProvideForwardingAtTheSourceMember) {
       with_derive("enum E { #[error(\"x\")] A { source: Option<Inner>, backtrace: Backtrace } }"));
   expect_spans(v,
                "if@M let@M :@M :@M core@M :@M :@M option@M :@M :@M Option@M :@M :@M Some@M (@M source@M )@M =@M "
-               "source@C {@M source@M .@M faultwise_provide@M (@M request@C )@M ;@M }@M",
+               "source@C {@M :@M :@M faultwise@M :@M :@M __private@M :@M :@M Source@M (@M source@M )@M .@M "
+               "faultwise_provide@M (@M request@C )@M ;@M }@M",
                {{"C", kCs}, {"M", v.span_of("source").resolved_at(kCs)}});
+}
+
+TEST(ExpandSpans, BacktraceReadAtItsType) {
+  // With and without provide, the field is read through BacktraceField
+  // wholly at its type, which is what a wrong type is reported at.
+  for (const Options options : {Options{}, Options{false}}) {
+    Expanded s(with_derive("#[error(\"x\")] struct S { #[backtrace] trace: Option<Trace> }"),
+               options);
+    const Span Y = s.span_of("Trace").resolved_at(kCs);
+    expect_spans(s, "faultwise_backtrace@Y (@Y &@Y self@Y .@Y trace@Y )@Y", {{"Y", Y}});
+
+    Expanded v(with_derive("enum E { #[error(\"x\")] A(#[backtrace] &'static Trace) }"), options);
+    expect_spans(v, "faultwise_backtrace@Y (@Y backtrace@Y )@Y",
+                 {{"Y", v.span_of("Trace").resolved_at(kCs)}});
+  }
+  // The conversion's capture too, which a field of another type cannot take.
+  Expanded f(with_derive("#[error(\"x\")] struct F { #[from] source: Inner, trace: Backtrace }"));
+  expect_spans(f, "From@Y :@Y :@Y from@Y (@Y", {{"Y", f.span_of("Backtrace").resolved_at(kCs)}});
 }
 
 }  // namespace

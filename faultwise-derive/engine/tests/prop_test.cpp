@@ -183,8 +183,10 @@ TEST(RolePlan, ProvideDecisionsForStructsAndVariants) {
       {"{ source: A, #[backtrace] b: Backtrace }", "source+own", "own"},
       // One field in both roles is asked once, as the source, when marked.
       {"{ #[source] #[backtrace] a: A }", "source", "source"},
-      // Found by its type and the source too: a variant also offers it.
-      {"(#[from] Backtrace)", "source", "source+own"},
+      // Found by its type and the source too: asked once, as the source
+      // (an arm that bound the field twice would not compile).
+      {"(#[from] Backtrace)", "source", "source"},
+      {"{ source: Backtrace }", "source", "source"},
   };
   for (const ProvideCase& c : cases) {
     SCOPED_TRACE(c.fields);

@@ -12,3 +12,10 @@ pub struct FormatError {
     source: core::fmt::Error,
     backtrace: std::backtrace::Backtrace,
 }
+
+// A backtrace field that no conversion fills builds as any field.
+#[derive(Error, Debug)]
+#[error("kept")]
+pub struct Kept {
+    backtrace: std::backtrace::Backtrace,
+}

@@ -46,7 +46,8 @@ class FieldTraits {
   ~FieldTraits();
 
   // Not std::pair, whose constructors and comparisons cost every unit
-  // a tree of instantiations.
+  // a tree of instantiations (with the other pairs, -1.6 % in the unit of
+  // attr.cpp and fmt.cpp; re-measure: `bench/engine_units.sh 2`).
   struct Entry {
     std::uint32_t position;
     Trait trait;

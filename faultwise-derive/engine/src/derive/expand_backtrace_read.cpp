@@ -10,16 +10,34 @@
 #include "derive/impl_builder.h"
 #include "derive/prop.h"
 
+namespace fw::expand_backtrace_read_detail {
+namespace {
+
+// Whether the backtrace field is also the source, which `provide` asks and
+// does not offer as a backtrace: it is read as it is, not checked as one.
+bool is_source(const RolePlan& roles, const Field& backtrace) {
+  return roles.source && roles.source->member == backtrace.member;
+}
+
+}  // namespace
+}  // namespace fw::expand_backtrace_read_detail
+
 namespace fw {
 
-// `let _ = self.field;` reads the place without a reference to it (which
-// a packed struct would refuse) and without moving out of it.
+// The field is read as `provide` reads it, through `BacktraceField`, so
+// that a field of another type is refused here as it is with `provide`
+// (a reference to it, which a packed struct refuses, as `provide` does).
+// `let _ = self.field;` reads a source without moving out of it.
 TokenStream struct_backtrace_read(const RolePlan& roles, const ImplTarget& target) {
   const Field* backtrace = roles.backtrace;
   if (!backtrace) return {};
+  if (expand_backtrace_read_detail::is_source(roles, *backtrace))
+    return read_backtrace_trait_impl(target,
+                                     quote(kCallSite, "let _ = self . BACKTRACE_MEMBER ;",
+                                           {{"BACKTRACE_MEMBER", backtrace->member.to_token()}}));
   return read_backtrace_trait_impl(target,
-                                   quote(kCallSite, "let _ = self . BACKTRACE_MEMBER ;",
-                                         {{"BACKTRACE_MEMBER", backtrace->member.to_token()}}));
+                                   quote(kCallSite, "let _ = BACKTRACE_OF ;",
+                                         {{"BACKTRACE_OF", backtrace_of_field(*backtrace)}}));
 }
 
 // One arm per variant, so that no arm is unreachable; a field bound in a
@@ -31,11 +49,15 @@ TokenStream enum_backtrace_read(const Enum& e, const Vec<RolePlan>& variant_role
   for (std::size_t i = 0; i < e.variants.size(); ++i) {
     const Variant& v = e.variants[i];
     if (const Field* backtrace = variant_roles[i].backtrace) {
+      TokenStream read = expand_backtrace_read_detail::is_source(variant_roles[i], *backtrace)
+                             ? TokenStream{call_site_word("backtrace")}
+                             : backtrace_of_binding(*backtrace);
       quote_into(arms, kCallSite,
-                 "ITEM_IDENT :: VARIANT_IDENT { BACKTRACE_MEMBER : backtrace , .. } => { let _ = backtrace ; }",
+                 "ITEM_IDENT :: VARIANT_IDENT { BACKTRACE_MEMBER : backtrace , .. } => { let _ = READ ; }",
                  {{"ITEM_IDENT", target.item},
                   {"VARIANT_IDENT", v.ident.token()},
-                  {"BACKTRACE_MEMBER", backtrace->member.to_token()}});
+                  {"BACKTRACE_MEMBER", backtrace->member.to_token()},
+                  {"READ", std::move(read)}});
     } else {
       quote_into(arms, kCallSite, "ITEM_IDENT :: VARIANT_IDENT { .. } => { }",
                  {{"ITEM_IDENT", target.item}, {"VARIANT_IDENT", v.ident.token()}});

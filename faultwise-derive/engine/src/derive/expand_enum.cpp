@@ -34,16 +34,21 @@ TokenStream source_arm(const Variant& v, const RolePlan& roles, const Token& ite
                   {"REST", std::move(rest)},
                   {"TRANSPARENT_SOURCE",
                    quote(located_at(v.attrs.transparent->span),
-                         ":: faultwise :: __private :: Error :: source ( transparent . as_dyn_error ( ) )")}});
+                         ":: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( "
+                         "transparent ) AS_DYN_ERROR )",
+                         {{"AS_DYN_ERROR", as_dyn_error_call(only)}})}});
   }
   if (const Field* source = roles.source) {
     insert_source_bound(error_bounds, *source);
-    TokenStream dyn_error{call_site_word("source")};
-    if (type_is_option(*source->ty)) quote_into(dyn_error, source->member.span(), ". as_ref ( ) ?");
+    TokenStream field_ref{call_site_word("source")};
+    if (type_is_option(*source->ty)) quote_into(field_ref, source->member.span(), ". as_ref ( ) ?");
     // The arm binds a reference to the field, so a `&'static E` is a `&&E` here.
     if (source_is_reference(*source->ty))
-      dyn_error = quote(kCallSite, "( * SOURCE )", {{"SOURCE", std::move(dyn_error)}});
-    quote_into(dyn_error, source_span(*source), ". as_dyn_error ( )");
+      field_ref = quote(kCallSite, "* SOURCE", {{"SOURCE", std::move(field_ref)}});
+    TokenStream dyn_error =
+        quote(located_at(source_span(*source)),
+              ":: faultwise :: __private :: Source ( FIELD_REF ) AS_DYN_ERROR",
+              {{"FIELD_REF", std::move(field_ref)}, {"AS_DYN_ERROR", as_dyn_error_call(*source)}});
     return quote(kCallSite,
                  "ITEM_IDENT :: VARIANT_IDENT { SOURCE_MEMBER : source , .. } => "
                  ":: core :: option :: Option :: Some ( DYN_ERROR ) ,",
@@ -65,19 +70,18 @@ TokenStream source_provide(const Field& source, const Token& request) {
   if (type_is_option(*source.ty))
     return quote(at,
                  "if let :: core :: option :: Option :: Some ( source ) = BINDING "
-                 "{ source . faultwise_provide ( request ) ; }",
+                 "{ :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; }",
                  {{"BINDING", binding}, {"request", request}});
-  return quote(at, "BINDING . faultwise_provide ( request ) ;",
+  return quote(at,
+               ":: faultwise :: __private :: Source ( BINDING ) . faultwise_provide ( request ) ;",
                {{"BINDING", binding}, {"request", request}});
 }
 
 TokenStream self_provide(const Field& backtrace) {
-  if (type_is_option(*backtrace.ty))
-    return quote(kCallSite,
-                 "if let :: core :: option :: Option :: Some ( backtrace ) = backtrace "
-                 "{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }");
   return quote(kCallSite,
-               "request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ;");
+               "if let :: core :: option :: Option :: Some ( backtrace ) = BACKTRACE_OF "
+               "{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
+               {{"BACKTRACE_OF", backtrace_of_binding(backtrace)}});
 }
 
 // The source is asked first, then the variant's own backtrace is offered,
@@ -120,15 +124,27 @@ TokenStream display_expr(const Variant& v, const RolePlan& roles, const Token& f
     // The recursion warning is an item; a block keeps the arm one expression.
     if (d.warn_recursion) expr = group(Delimiter::Brace, expr, kCallSite);
   } else if (v.attrs.fmt) {
+    // The arguments sit at the path's last segment (resolved at the call
+    // site, where the locals are), so a function of the wrong type is
+    // reported at the path rather than at the derive.
+    const ExprPath& path = v.attrs.fmt->path;
+    const Span at = located_at(path.path.segments.empty() ? path.range.last_span()
+                                                          : path.path.segments.back().ident.span);
     TokenStream locals;
     for (const Field& f : v.fields) {
-      locals.push_back(local_name(f));
-      locals.push_back(Token::punct(',', Spacing::Alone, kCallSite));
+      Token local = local_name(f);
+      local.span = at;
+      locals.push_back(local);
+      locals.push_back(Token::punct(',', Spacing::Alone, at));
     }
-    expr = quote(kCallSite, "FMT_PATH ( FIELD_LOCALS FORMATTER )",
-                 {{"FMT_PATH", v.attrs.fmt->path.range.tokens()},
-                  {"FIELD_LOCALS", std::move(locals)},
-                  {"FORMATTER", formatter}});
+    // The formatter as `fmt_method` names it, at the path too.
+    Token formatter_at = formatter;
+    formatter_at.span = at;
+    expr = quote(kCallSite, "FMT_PATH ARGUMENTS",
+                 {{"FMT_PATH", path.range.tokens()},
+                  {"ARGUMENTS",
+                   quote(at, "( FIELD_LOCALS FORMATTER )",
+                         {{"FIELD_LOCALS", std::move(locals)}, {"FORMATTER", formatter_at}})}});
   } else if (const Field* only = roles.transparent) {
     implied.insert({position_of(v.fields, *only), Trait::Display});
     expr = quote(kCallSite, ":: core :: fmt :: Display :: fmt ( ONLY_LOCAL , FORMATTER )",

@@ -68,19 +68,18 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
                                  : TokenStream{source_var.token()};
   TokenStream backtrace_init;
   if (backtrace_field) {
-    // A plain field takes anything convertible from a captured backtrace.
-    // Located at the field: without the runtime's `std` feature, capturing
-    // is the error, and it is the field's.
+    // At the field's type, where a field that is no backtrace is reported:
+    // the conversion cannot build one, beside the error of its read. Without
+    // the runtime's `std` feature, capturing is the error, and it is there too.
     const Template value =
         type_is_option(*backtrace_field->ty)
             ? Template(
                   ":: core :: option :: Option :: Some ( :: faultwise :: __private :: Backtrace :: capture ( ) )")
             : Template(
                   ":: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) )");
-    backtrace_init =
-        quote(cs, "BACKTRACE_MEMBER : BACKTRACE_VALUE ,",
-              {{"BACKTRACE_MEMBER", backtrace_field->member.to_token()},
-               {"BACKTRACE_VALUE", quote(located_at(backtrace_field->member.span()), value)}});
+    backtrace_init = quote(cs, "BACKTRACE_MEMBER : BACKTRACE_VALUE ,",
+                           {{"BACKTRACE_MEMBER", backtrace_field->member.to_token()},
+                            {"BACKTRACE_VALUE", quote(field_type_span(*backtrace_field), value)}});
   }
   TokenStream location_init;
   if (location_field)
@@ -178,6 +177,38 @@ bool source_is_reference(const Type& ty) {
 TokenStream unoptional_type(const Type& ty) {
   const Type* inner = type_parameter_of_option(ty);
   return (inner ? inner : &ty)->range.tokens();
+}
+
+Span field_type_span(const Field& field) {
+  const Type* inner = type_parameter_of_option(*field.ty);
+  const Type* ty = inner ? inner : field.ty;
+  // Through references (`&'static str`), to the name of what they point at.
+  while ((ty->kind == Type::Kind::Reference || ty->kind == Type::Kind::Paren) && ty->elem)
+    ty = ty->elem.get();
+  return located_at(ty->kind == Type::Kind::Path && !ty->path.segments.empty()
+                        ? ty->path.segments.back().ident.span
+                        : ty->range.first_span());
+}
+
+TokenStream as_dyn_error_call(const Field& field) {
+  return quote(field_type_span(field), ". as_dyn_error ( )");
+}
+
+// Every token of the argument sits at the type, so that the argument the
+// compiler reports is the type.
+TokenStream backtrace_of_field(const Field& field) {
+  const Span at = field_type_span(field);
+  Token member = field.member.to_token();
+  member.span = at;
+  return quote(at,
+               ":: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( & self . MEMBER )",
+               {{"MEMBER", member}});
+}
+
+TokenStream backtrace_of_binding(const Field& field) {
+  const Span at = field_type_span(field);
+  return quote(at,
+               ":: faultwise :: __private :: BacktraceField :: faultwise_backtrace ( backtrace )");
 }
 
 }  // namespace fw

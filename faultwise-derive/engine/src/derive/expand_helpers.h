@@ -74,4 +74,17 @@ bool type_is_option(const Type& ty);
 bool source_is_reference(const Type& ty);
 TokenStream unoptional_type(const Type& ty);
 
+// Where a field of the wrong type for its role is reported: its type (the
+// `E` of an `Option<E>`, through references, at the last path segment),
+// resolved at the call site.
+Span field_type_span(const Field& field);
+// `. as_dyn_error ( )` on a source or transparent field wrapped in the
+// runtime's `Source`, quoted at the field's type.
+TokenStream as_dyn_error_call(const Field& field);
+// The backtrace field read as the runtime's `BacktraceField`, an
+// `Option<&Backtrace>`, at the field's type: `& self . MEMBER`, or the
+// `backtrace` binding of a match arm.
+TokenStream backtrace_of_field(const Field& field);
+TokenStream backtrace_of_binding(const Field& field);
+
 }  // namespace fw

@@ -21,21 +21,32 @@ TokenStream struct_source_body(const Struct& s, const RolePlan& roles,
     const Field& only = *roles.transparent;
     insert_transparent_bound(error_bounds, only);
     return quote(located_at(s.attrs.transparent->span),
-                 ":: faultwise :: __private :: Error :: source ( self . ONLY_MEMBER . as_dyn_error ( ) )",
-                 {{"ONLY_MEMBER", only.member.to_token()}});
+                 ":: faultwise :: __private :: Error :: source ( :: faultwise :: __private :: Source ( & "
+                 "self . ONLY_MEMBER ) AS_DYN_ERROR )",
+                 {{"ONLY_MEMBER", only.member.to_token()},
+                  {"AS_DYN_ERROR", as_dyn_error_call(only)}});
   }
   if (const Field* source = roles.source) {
     insert_source_bound(error_bounds, *source);
-    TokenStream as_ref;
-    if (type_is_option(*source->ty)) as_ref = quote(source->member.span(), ". as_ref ( ) ?");
-    // `self.field` of a `&'static E` is the `&E` itself; an `Option`'s
-    // `as_ref()?` is a `&&E`.
-    const Template read = type_is_option(*source->ty) && source_is_reference(*source->ty)
-                              ? Template("( * self . SOURCE_MEMBER AS_REF ) . as_dyn_error ( )")
-                              : Template("self . SOURCE_MEMBER AS_REF . as_dyn_error ( )");
+    const Span at = located_at(source_span(*source));
+    // `Source` takes a reference to the error: `&self.field`, the field
+    // itself when it is a `&'static E`, and an `Option`'s `as_ref()?`,
+    // through one more `*` when that is a `&&E`.
+    const bool by_reference = source_is_reference(*source->ty);
+    TokenStream field_ref =
+        type_is_option(*source->ty)
+            ? quote(at,
+                    by_reference ? Template("* self . SOURCE_MEMBER AS_REF")
+                                 : Template("self . SOURCE_MEMBER AS_REF"),
+                    {{"SOURCE_MEMBER", source->member.to_token()},
+                     {"AS_REF", quote(source->member.span(), ". as_ref ( ) ?")}})
+            : quote(at,
+                    by_reference ? Template("self . SOURCE_MEMBER")
+                                 : Template("& self . SOURCE_MEMBER"),
+                    {{"SOURCE_MEMBER", source->member.to_token()}});
     TokenStream dyn_error =
-        quote(located_at(source_span(*source)), read,
-              {{"SOURCE_MEMBER", source->member.to_token()}, {"AS_REF", std::move(as_ref)}});
+        quote(at, ":: faultwise :: __private :: Source ( FIELD_REF ) AS_DYN_ERROR",
+              {{"FIELD_REF", std::move(field_ref)}, {"AS_DYN_ERROR", as_dyn_error_call(*source)}});
     return quote(kCallSite, ":: core :: option :: Option :: Some ( DYN_ERROR )",
                  {{"DYN_ERROR", std::move(dyn_error)}});
   }
@@ -50,15 +61,10 @@ TokenStream struct_provide_method(const RolePlan& roles) {
   const Token request = call_site_word("request");
 
   TokenStream backtrace_provide =
-      type_is_option(*backtrace->ty)
-          ? quote(kCallSite,
-                  "if let :: core :: option :: Option :: Some ( backtrace ) = & self . BACKTRACE_MEMBER "
-                  "{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
-                  {{"BACKTRACE_MEMBER", backtrace->member.to_token()}})
-          : quote(kCallSite,
-                  "request . provide_ref :: < :: faultwise :: __private :: Backtrace > "
-                  "( & self . BACKTRACE_MEMBER ) ;",
-                  {{"BACKTRACE_MEMBER", backtrace->member.to_token()}});
+      quote(kCallSite,
+            "if let :: core :: option :: Option :: Some ( backtrace ) = BACKTRACE_OF "
+            "{ request . provide_ref :: < :: faultwise :: __private :: Backtrace > ( backtrace ) ; }",
+            {{"BACKTRACE_OF", backtrace_of_field(*backtrace)}});
 
   TokenStream body;
   if (roles.provide_source) {
@@ -67,10 +73,11 @@ TokenStream struct_provide_method(const RolePlan& roles) {
         type_is_option(*source->ty)
             ? quote(located_at(source->member.span()),
                     "if let :: core :: option :: Option :: Some ( source ) = & self . SOURCE_MEMBER "
-                    "{ source . faultwise_provide ( request ) ; }",
+                    "{ :: faultwise :: __private :: Source ( source ) . faultwise_provide ( request ) ; }",
                     {{"SOURCE_MEMBER", source->member.to_token()}, {"request", request}})
             : quote(located_at(source->member.span()),
-                    "self . SOURCE_MEMBER . faultwise_provide ( request ) ;",
+                    ":: faultwise :: __private :: Source ( & self . SOURCE_MEMBER ) . faultwise_provide ( "
+                    "request ) ;",
                     {{"SOURCE_MEMBER", source->member.to_token()}, {"request", request}});
     TokenStream self_provide;
     if (roles.provide_own_backtrace) self_provide = std::move(backtrace_provide);

@@ -163,10 +163,12 @@ RolePlan RolePlan::of(const Vec<Field>& fields, const Attrs& attrs, Owner owner)
     // type, or is the source itself: a `#[backtrace]` marked beside a
     // source says which backtrace the variant offers, and the source is
     // not asked. Structs and variants have always differed here; keeping
-    // both keeps the backtrace every existing error reports. A field that
-    // is the source and a backtrace by its type is both asked and offered.
+    // both keeps the backtrace every existing error reports. One field in
+    // both roles is asked once, as the source, as in a struct: the arm
+    // cannot bind one field twice.
     plan.provide_source = source != nullptr && (backtrace->attrs.backtrace == nullptr || shared);
-    plan.provide_own_backtrace = !(plan.provide_source && backtrace->attrs.backtrace != nullptr);
+    plan.provide_own_backtrace =
+        !shared && !(plan.provide_source && backtrace->attrs.backtrace != nullptr);
   }
   return plan;
 }

@@ -91,7 +91,8 @@ struct Rule {
 #undef FW_SCAN_STATE
 
 // A state's rules: a pointer pair rather than std::span, whose constructor
-// is a template instantiated for every table's length.
+// is a template instantiated for every table's length: -2.6 % in this
+// file's unit; re-measure: `bench/engine_units.sh 2`.
 struct Rules {
   const Rule* first;
   const Rule* last;

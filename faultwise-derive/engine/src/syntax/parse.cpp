@@ -515,6 +515,9 @@ Result<Maybe<WhereClause>> parse_where_clause(ParseStream& ps) {
   return Maybe<WhereClause>(std::move(wc));
 }
 
+DeriveInput::DeriveInput(DeriveInput&&) noexcept = default;
+DeriveInput::~DeriveInput() = default;
+
 Result<DeriveInput> parse_derive_input(const Buffer& buf) {
   return parse_detail::parse_item(buf, true);
 }
@@ -522,6 +525,11 @@ Result<DeriveInput> parse_derive_input(const Buffer& buf) {
 Result<DeriveInput> parse_derive_header(const Buffer& buf) {
   return parse_detail::parse_item(buf, false);
 }
+
+ExprPath::ExprPath() = default;
+ExprPath::ExprPath(ExprPath&&) noexcept = default;
+ExprPath& ExprPath::operator=(ExprPath&&) noexcept = default;
+ExprPath::~ExprPath() = default;
 
 Result<ExprPath> parse_expr_path(ParseStream& ps) {
   const std::uint32_t start = ps.pos();

@@ -550,13 +550,7 @@ Status parse_bound_lifetimes(ParseStream& ps) {
 
 namespace fw {
 
-ExprPath::ExprPath() = default;
-ExprPath::ExprPath(ExprPath&&) noexcept = default;
-ExprPath& ExprPath::operator=(ExprPath&&) noexcept = default;
-ExprPath::~ExprPath() = default;
 Type::~Type() = default;
-DeriveInput::DeriveInput(DeriveInput&&) noexcept = default;
-DeriveInput::~DeriveInput() = default;
 
 Result<Type> parse_type(ParseStream& ps) {
   Type t;

@@ -70,7 +70,8 @@ struct QSelf {
 
 struct Type {
   // Freed out of line (parse_type.cpp): a type's destructor frees its whole
-  // tree, which every unit that drops one would compile again.
+  // tree, which every unit that drops one would compile again. With the
+  // model's out-of-line members, about 2 % of each unit; re-measure: `bench/engine_units.sh 2`.
   Type() = default;
   Type(Type&&) noexcept = default;
   Type& operator=(Type&&) noexcept = default;
@@ -197,8 +198,8 @@ struct VariantNode {
 
 // `#[attrs] vis struct|enum|union Name<...> where ... { body }`.
 struct DeriveInput {
-  // Moved and freed out of line (parse_type.cpp, beside Type's): freeing it
-  // frees the whole syntax tree, which every unit would compile again.
+  // Moved and freed out of line (parse.cpp): freeing it frees the whole
+  // syntax tree, which every unit would compile again (see Type's).
   DeriveInput() = default;
   DeriveInput(DeriveInput&&) noexcept;
   ~DeriveInput();
@@ -218,8 +219,8 @@ struct DeriveInput {
 // A path in expression position, such as the `fmt = path` of an attribute:
 // optional outer attributes, optional qualified self, `::<...>` arguments.
 struct ExprPath {
-  // Made, moved and freed out of line (parse_type.cpp): the code is large,
-  // and every unit that moves one would compile it again.
+  // Made, moved and freed out of line (parse.cpp): the code is large, and
+  // every unit that moves one would compile it again (see Type's).
   ExprPath();
   ExprPath(ExprPath&&) noexcept;
   ExprPath& operator=(ExprPath&&) noexcept;

@@ -1,6 +1,7 @@
 // A move-only owning pointer. It does what std::unique_ptr would, without
 // <memory>: the engine is compiled in every user's build, and that header
-// alone adds a fifth to the cost of each unit.
+// alone adds a fifth to the cost of each unit; re-measure:
+// `bench/engine_units.sh 1`.
 #pragma once
 
 #include <utility>

@@ -1,7 +1,8 @@
 // An optional value. It does what std::optional would for the engine's
 // uses (test, `*`, `->`, assignment, emplace, reset), without <optional>:
 // every unit includes the syntax tree, and std::optional's layered bases
-// cost each of its instances far more code than this.
+// cost each of its instances far more code than this; re-measure:
+// `bench/engine_units.sh 1` with std::optional in its place.
 #pragma once
 
 #include <new>

@@ -4,6 +4,8 @@
 // element type of std::vector costs g++ a deep tree of instantiations, and
 // the engine has a few dozen of them, compiled again in every unit. This is
 // the little the engine asks of an array, out of few small functions.
+// Saves about a quarter of the engine's compile (all of it as one unit 2.6-2.9
+// s before, 1.9-2.1 s after); re-measure: `bench/engine_units.sh 1`.
 
 #include <cstddef>
 #include <cstdint>
