@@ -169,6 +169,7 @@ TEST(Lexer, Errors) {
       {"foo\"x\"", "error: prefix `foo` is unknown at 1:1"},
       {"r#self", "error: `self` cannot be a raw identifier at 1:1"},
       {"r#_", "error: `_` cannot be a raw identifier at 1:1"},
+      {"'r#super", "error: `super` cannot be a raw lifetime at 1:1"},
   });
   EXPECT_EQ(lex_text(std::string_view("a \x01", 3)),
             "error: unknown start of token: \\u{1} at 1:3");

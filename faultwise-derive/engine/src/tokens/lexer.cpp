@@ -380,11 +380,18 @@ class Lexer {
       return literal();
     }
     if (starts_with_number) return fail("lifetimes cannot start with a number");
+    std::string_view name =
+        src_.substr(tok_start_ + (raw ? 3 : 1), pos_ - tok_start_ - (raw ? 3 : 1));
+    if (raw && cannot_be_raw(name)) return fail(cat({"`", name, "` cannot be a raw lifetime"}));
     // One token for the compiler, so both halves share its span.
     Span s = here();
     buf_->push_punct('\'', Spacing::Joint, s);
-    buf_->push_ident(src_.substr(tok_start_ + (raw ? 3 : 1), pos_ - tok_start_ - (raw ? 3 : 1)),
-                     raw, s);
+    buf_->push_ident(name, raw, s);
+  }
+
+  // The words the compiler refuses after `r#`, in identifiers and lifetimes.
+  static bool cannot_be_raw(std::string_view name) {
+    return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
   }
 
   void ident_or_prefixed() {
@@ -417,8 +424,7 @@ class Lexer {
     bump(2);
     eat_ident_rest();
     std::string_view name = text().substr(2);
-    if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self")
-      return fail(cat({"`", name, "` cannot be a raw identifier"}));
+    if (cannot_be_raw(name)) return fail(cat({"`", name, "` cannot be a raw identifier"}));
     buf_->push_ident(name, true, here());
   }
 
