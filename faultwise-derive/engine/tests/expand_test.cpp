@@ -34,7 +34,7 @@ class Expanded {
     tokens_ = std::move(out.value());
   }
 
-  std::string text() const { return error_.empty() ? to_text(tokens_) : error_; }
+  std::string text() const { return error_.empty() ? std::string(to_text(tokens_)) : error_; }
   const TokenStream& tokens() const { return tokens_; }
   const DeriveInput* item() const { return parsed_.item.get(); }
 

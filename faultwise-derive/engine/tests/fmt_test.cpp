@@ -391,7 +391,7 @@ TEST(Between, WalksIntoInvisibleGroupsOnly) {
 }
 
 TEST(TakePrefix, DigitsAndIdentifiers) {
-  std::string_view rest = "123abc:x}";
+  Str rest = "123abc:x}";
   EXPECT_EQ(take_int(rest), "123");
   EXPECT_EQ(take_ident(rest), "abc");
   EXPECT_EQ(rest, ":x}");

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "tokens/str_std.h"
+
 namespace fw {
 namespace {
 
@@ -33,7 +35,7 @@ std::set<std::string> declared_to_rustc() {
 
 TEST(HelperAttrs, TableNamesWhatTheDeriveDeclaresToRustc) {
   std::set<std::string> table;
-  for (const HelperAttr& h : kHelperAttrs) table.insert(std::string(h.name));
+  for (const HelperAttr& h : kHelperAttrs) table.insert(std_string(h.name));
   EXPECT_EQ(declared_to_rustc(), table) << FAULTWISE_DERIVE_LIB_RS;
 }
 

@@ -428,7 +428,7 @@ std::string describe(const Type& t) {
       return out;
     }
     case Type::Kind::Reference:
-      return "&" + (t.lifetime ? t.lifetime->ident.text + " " : std::string()) +
+      return "&" + (t.lifetime ? t.lifetime->ident.text + " " : String()) +
              (t.mutability ? "mut " : "") + describe(*t.elem);
     case Type::Kind::Ptr:
       return std::string(t.mutability ? "*mut " : "*const ") + describe(*t.elem);
@@ -901,7 +901,7 @@ TEST(Literal, StringValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    Maybe<std::string> got = string_literal_value(c.source);
+    Maybe<String> got = string_literal_value(c.source);
     EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, c.value);
   }
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 namespace fw {
@@ -12,19 +12,19 @@ namespace {
 
 TEST(Result, WrongSideIsAnInternalError) {
   Result<int> failed = ErrorReport::at(Span::call_site(), "no value");
-  EXPECT_THROW(static_cast<void>(failed.value()), std::logic_error);
+  EXPECT_THROW(static_cast<void>(failed.value()), std::exception);
   const Result<int>& read_only = failed;
   try {
     static_cast<void>(read_only.value());
     ADD_FAILURE() << "no internal error";
-  } catch (const std::logic_error& e) {
+  } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()), "Result::value() on an error: no value");
   }
 
   Result<int> held = 7;
   EXPECT_EQ(held.value(), 7);
-  EXPECT_THROW(static_cast<void>(held.error()), std::logic_error);
-  EXPECT_THROW(static_cast<void>(static_cast<const Result<int>&>(held).error()), std::logic_error);
+  EXPECT_THROW(static_cast<void>(held.error()), std::exception);
+  EXPECT_THROW(static_cast<void>(static_cast<const Result<int>&>(held).error()), std::exception);
 }
 
 }  // namespace

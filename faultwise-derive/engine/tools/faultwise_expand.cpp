@@ -262,9 +262,9 @@ int run(int argc, char** argv) {
     fw::TokenStream out = fw::derive_error(item, options);
     std::cout << (first ? "" : "\n") << "// " << (b[it->name].raw ? "r#" : "") << b[it->name].text
               << " (" << map.describe(b[start].span) << ")\n"
-              << (spans   ? fw::to_text_with_spans(out, describe)
+              << (spans   ? std::string(fw::to_text_with_spans(out, describe))
                   : lines ? lines_text(out)
-                          : fw::to_text(out))
+                          : std::string(fw::to_text(out)))
               << "\n";
     first = false;
   }

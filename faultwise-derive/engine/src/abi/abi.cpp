@@ -7,10 +7,10 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <string>
 
 #include "derive/lib.h"
 #include "tokens/buffer.h"
+#include "tokens/str.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
 
@@ -59,8 +59,8 @@ uint8_t from_delimiter(Delimiter d) {
 // Reads the bridge's records into a Buffer; an empty string on success,
 // else what is wrong with them. Nothing in the records is trusted: every
 // pointer, range, code and nesting is checked before it is used.
-std::string read_input(const fw_token* tokens, size_t count, const char* text, size_t text_len,
-                       Buffer& buf) {
+String read_input(const fw_token* tokens, size_t count, const char* text, size_t text_len,
+                  Buffer& buf) {
   if (count > 0 && tokens == nullptr) return "null token array";
   if (text_len > 0 && text == nullptr) return "null text buffer";
   Vec<Delimiter> open;  // delimiters of the groups not yet closed
@@ -69,11 +69,11 @@ std::string read_input(const fw_token* tokens, size_t count, const char* text, s
     const fw_token& t = tokens[i];
     if (static_cast<uint64_t>(t.text_start) + t.text_len > text_len)
       return "token text out of range";
-    std::string_view s(t.text_len ? text + t.text_start : "", t.text_len);
+    Str s(t.text_len ? text + t.text_start : "", t.text_len);
     Span span = Span::of(t.span_loc);
     Delimiter d = Delimiter::None;
     if ((t.kind == FW_OPEN || t.kind == FW_CLOSE) && !to_delimiter(t.detail, d))
-      return "unknown delimiter " + std::to_string(t.detail);
+      return "unknown delimiter " + decimal(t.detail);
     switch (t.kind) {
       case FW_OPEN:
         open.push_back(d);
@@ -165,7 +165,7 @@ std::size_t text_bytes(const TokenStream& root) {
   return n;
 }
 
-char* copy_c_string(std::string_view s) {
+char* copy_c_string(Str s) {
   char* p = static_cast<char*>(std::malloc(s.size() + 1));
   if (!p) return nullptr;
   std::memcpy(p, s.data(), s.size());
@@ -179,7 +179,7 @@ Options read_options(fw_options options) {
   return Options{(options.flags & FW_OPTION_PROVIDE) != 0};
 }
 
-int fail(fw_output* out, std::string_view message) {
+int fail(fw_output* out, Str message) {
   out->message = copy_c_string(message);
   return FW_STATUS_INTERNAL_ERROR;
 }
@@ -198,7 +198,7 @@ extern "C" int faultwise_engine_v2_derive(const fw_token* tokens, size_t token_c
     // The text of every token made below lives until the output is written.
     fw::TextArena arena;
     fw::Buffer buf;
-    std::string problem = fw::abi_detail::read_input(tokens, token_count, text, text_len, buf);
+    fw::String problem = fw::abi_detail::read_input(tokens, token_count, text, text_len, buf);
     if (!problem.empty())
       return fw::abi_detail::fail(out, "malformed input from the bridge: " + problem);
 

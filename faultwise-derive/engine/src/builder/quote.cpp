@@ -1,8 +1,7 @@
 #include "builder/quote.h"
 
-#include <string>
-
 #include "syntax/result.h"
+#include "tokens/str.h"
 
 namespace fw::quote_detail {
 namespace {
@@ -26,7 +25,7 @@ void reserve_more(TokenStream& out, std::size_t more) {
 }
 
 // Whether [p, end) of a template names `name` as a word.
-bool names(const char* p, const char* end, std::string_view name) {
+bool names(const char* p, const char* end, Str name) {
   while (p < end) {
     while (p < end && is_blank(*p)) ++p;
     const char* word = p;
@@ -40,27 +39,25 @@ bool names(const char* p, const char* end, std::string_view name) {
 // Why the arguments of a call and the placeholders of its template differ:
 // the first placeholder no argument supplies, or the first argument no word
 // names. Only called once they are known to differ.
-[[noreturn]] void mismatched_arguments(std::string_view text,
-                                       std::initializer_list<QuoteArg> args) {
+[[noreturn]] void mismatched_arguments(Str text, std::initializer_list<QuoteArg> args) {
   const char* const end = text.data() + text.size();
   for (const char* p = text.data(); p < end;) {
     while (p < end && is_blank(*p)) ++p;
     const char* word = p;
     while (p < end && !is_blank(*p)) ++p;
-    const std::string_view w(word, static_cast<std::size_t>(p - word));
+    const Str w(word, static_cast<std::size_t>(p - word));
     if (!is_placeholder(w)) continue;
     bool supplied = false;
     for (const QuoteArg& a : args) supplied = supplied || a.name.text() == w;
     if (!supplied)
-      internal_error("template placeholder " + std::string(w) +
-                     " has no argument: " + std::string(text));
+      internal_error("template placeholder " + String(w) + " has no argument: " + String(text));
   }
   for (const QuoteArg& a : args) {
     if (!names(text.data(), end, a.name.text()))
-      internal_error("quote argument " + std::string(a.name.text()) +
-                     " is not a word of its template: " + std::string(text));
+      internal_error("quote argument " + String(a.name.text()) +
+                     " is not a word of its template: " + String(text));
   }
-  internal_error("template arguments and placeholders differ: " + std::string(text));
+  internal_error("template arguments and placeholders differ: " + String(text));
 }
 
 Delimiter delimiter_of(char c) {
@@ -97,7 +94,7 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
   std::uint64_t named = 0;
   std::size_t placeholders_named = 0;
   if (args.size() > 64) internal_error("more than 64 arguments to one template");
-  const std::string_view text = tmpl.text();
+  const Str text = tmpl.text();
   const char* const end = text.data() + text.size();
   for (const char* i = text.data(); i < end;) {
     if (is_blank(*i)) {
@@ -124,7 +121,7 @@ void quote_into(TokenStream& out, Span span, Template tmpl, std::initializer_lis
     const QuoteArg* arg = nullptr;
     std::size_t k = 0;
     for (const QuoteArg& a : args) {
-      const std::string_view name = a.name.text();
+      const Str name = a.name.text();
       if (name.size() == n && same(name.data(), p, n)) {
         arg = &a;
         named |= std::uint64_t{1} << k;

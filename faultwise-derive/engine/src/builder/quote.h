@@ -19,9 +19,9 @@
 #pragma once
 
 #include <initializer_list>
-#include <string_view>
 
 #include "tokens/chars.h"
+#include "tokens/str.h"
 #include "tokens/token.h"
 
 namespace fw {
@@ -29,7 +29,7 @@ namespace fw {
 // Whether a word of a template is a placeholder: two or more capital
 // letters, digits and `_`, starting with a letter (`BODY`, `TY_GENERICS`;
 // `T` and `Self` are words).
-constexpr bool is_placeholder(std::string_view word) {
+constexpr bool is_placeholder(Str word) {
   if (word.size() < 2 || !(word[0] >= 'A' && word[0] <= 'Z')) return false;
   for (char c : word)
     if (!((c >= 'A' && c <= 'Z') || is_ascii_digit(c) || c == '_')) return false;
@@ -46,7 +46,7 @@ class QuoteName {
     for (char c : text_)
       if (c == ' ' || c == '\n') argument_name_is_not_one_word();
   }
-  std::string_view text() const { return text_; }
+  Str text() const { return text_; }
   bool placeholder() const { return placeholder_; }
 
  private:
@@ -54,7 +54,7 @@ class QuoteName {
   // is the compiler's message.
   static void argument_name_is_not_one_word();
 
-  std::string_view text_;
+  Str text_;
   bool placeholder_;
 };
 
@@ -103,7 +103,7 @@ class Template {
   static constexpr std::size_t kMaxDepth = 16;
 
   consteval Template(const char* text) : text_(text) { read(); }
-  std::string_view text() const { return text_; }
+  Str text() const { return text_; }
   // The tokens written if no word named an argument (each such word counts one).
   std::size_t tokens() const { return tokens_; }
   // The words that are placeholders, each use counted.
@@ -128,7 +128,7 @@ class Template {
       }
       std::size_t j = i;
       while (j < text_.size() && text_[j] != ' ' && text_[j] != '\n') ++j;
-      const std::string_view word = text_.substr(i, j - i);
+      const Str word = text_.substr(i, j - i);
       const char c = word[0];
       if (word.size() == 1 && (c == '(' || c == '[' || c == '{')) {
         if (depth == kMaxDepth) template_nests_delimiters_too_deep();
@@ -150,7 +150,7 @@ class Template {
     if (depth != 0) template_leaves_a_delimiter_unclosed();
   }
 
-  std::string_view text_;
+  Str text_;
   std::uint32_t tokens_ = 0;
   std::uint32_t placeholders_ = 0;
 };

@@ -3,8 +3,6 @@
 // by variant for an enum), each display string right after its fields.
 #include "derive/ast.h"
 
-#include <iterator>
-
 #include "derive/fmt.h"
 #include "derive/generics.h"
 #include "derive/messages.h"
@@ -37,7 +35,7 @@ Enum::Enum(Enum&&) noexcept = default;
 Enum::~Enum() = default;
 
 const char* container_kind_text(ContainerKind k) {
-  static_assert(std::size(messages::kContainerKinds) ==
+  static_assert(sizeof messages::kContainerKinds / sizeof messages::kContainerKinds[0] ==
                 static_cast<std::size_t>(ContainerKind::UnitVariant) + 1);
   return messages::kContainerKinds[static_cast<std::size_t>(k)];
 }

@@ -19,22 +19,21 @@ constexpr const char* TRAIT_NAMES[9] = {
 };
 
 // Identifiers after which an expression begins (as written, never raw).
-constexpr std::string_view EXPR_START_WORDS[8] = {
+constexpr Str EXPR_START_WORDS[8] = {
     "break", "continue", "if", "in", "match", "mut", "return", "while",
 };
 // Punctuation after which an expression begins; for a compound operator
 // its first character decides.
-constexpr std::string_view EXPR_START_PUNCT = "+&!^,/=><|%;*-";
+constexpr Str EXPR_START_PUNCT = "+&!^,/=><|%;*-";
 
 bool begins_expr_after(const Entry& e) {
   if (e.kind == Entry::Kind::Ident) {
     if (e.raw) return false;
-    for (std::string_view w : EXPR_START_WORDS)
+    for (Str w : EXPR_START_WORDS)
       if (e.text == w) return true;
     return false;
   }
-  if (e.kind == Entry::Kind::Punct)
-    return EXPR_START_PUNCT.find(e.text[0]) != std::string_view::npos;
+  if (e.kind == Entry::Kind::Punct) return EXPR_START_PUNCT.find(e.text[0]) != Str::npos;
   return false;
 }
 
@@ -45,7 +44,7 @@ bool is_literal_of(const Entry& e, LiteralKind kind) {
 // An unsuffixed integer within u32, or the reason it is not.
 enum class IndexError { None, NotInt, Suffixed, TooLarge };
 
-IndexError read_index(std::string_view text, std::uint32_t& out) {
+IndexError read_index(Str text, std::uint32_t& out) {
   Maybe<IntLiteral> lit = int_literal_value(text);
   if (!lit) return IndexError::NotInt;
   if (!lit->suffix.empty()) return IndexError::Suffixed;
@@ -65,10 +64,9 @@ Token index_ident(std::uint32_t index, Span span) {
 
 // `.A.B` read by the tokenizer as `.` and the float `A.B`: both pieces
 // must be field indices, else nothing is rewritten.
-bool split_float_index(std::string_view text, std::uint32_t& first, std::uint32_t& second) {
+bool split_float_index(Str text, std::uint32_t& first, std::uint32_t& second) {
   std::size_t dot = text.find('.');
-  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos)
-    return false;
+  if (dot == Str::npos || text.find('.', dot + 1) != Str::npos) return false;
   return read_index(text.substr(0, dot), first) == IndexError::None &&
          read_index(text.substr(dot + 1), second) == IndexError::None;
 }
@@ -134,7 +132,7 @@ Status mark_once(Attrs& attrs, const HelperAttr& helper, const Attribute& attr, 
 }
 
 Status read_display(const Attribute& attr, ParseStream& input, const Entry& literal, Attrs& attrs) {
-  Maybe<std::string> value = string_literal_value(literal.text);
+  Maybe<String> value = string_literal_value(literal.text);
   if (!value) return input.error(messages::kInvalidStringLiteral);
   Display display;
   display.attribute = &attr;

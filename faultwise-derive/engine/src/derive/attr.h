@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "derive/helper_attrs.h"
 #include "syntax/cursor.h"
 #include "syntax/result.h"
 #include "syntax/tree.h"
 #include "tokens/maybe.h"
+#include "tokens/str.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
 
@@ -64,7 +64,7 @@ class FieldTraits {
 
 // A string literal and its value (after escape processing).
 struct LitStr {
-  std::string value;
+  String value;
   Span span;
   Token token() const { return Token::string_lit(value, span); }
 };

@@ -3,14 +3,13 @@
 // only when some variant needs it; each variant with a `#[from]` field gets
 // its own From implementation.
 
-#include <string>
-
 #include "builder/quote.h"
 #include "derive/expand.h"
 #include "derive/expand_helpers.h"
 #include "derive/generics.h"
 #include "derive/impl_builder.h"
 #include "derive/prop.h"
+#include "tokens/str.h"
 
 namespace fw::expand_enum_detail {
 namespace {

@@ -1,13 +1,12 @@
 #include "derive/expand_helpers.h"
 
-#include <string>
-
 #include "builder/quote.h"
+#include "tokens/str.h"
 
 namespace fw::expand_helpers_detail {
 namespace {
 
-bool names_a_field(const Vec<Field>& fields, const std::string& name) {
+bool names_a_field(const Vec<Field>& fields, const String& name) {
   for (const Field& f : fields)
     if (f.member.is_named() && f.member.ident().bare() == name) return true;
   return false;
@@ -139,13 +138,13 @@ TokenStream from_impl(const RolePlan& roles, const TokenStream& constructor,
 }
 
 Token formatter_name(const Vec<Field>& fields) {
-  std::string name = kFormatter;
+  String name = kFormatter;
   while (expand_helpers_detail::names_a_field(fields, name)) name = "_" + name;
   return Token::ident(name, kCallSite);
 }
 
 Token formatter_name(const Vec<Variant>& variants) {
-  std::string name = kFormatter;
+  String name = kFormatter;
   auto taken = [&] {
     for (const Variant& v : variants)
       if (expand_helpers_detail::names_a_field(v.fields, name)) return true;

@@ -7,7 +7,6 @@
 #include "derive/fmt.h"
 
 #include <cstdint>
-#include <string>
 #include <utility>
 
 #include "builder/quote.h"
@@ -17,6 +16,7 @@
 #include "tokens/buffer.h"
 #include "tokens/chars.h"
 #include "tokens/maybe.h"
+#include "tokens/str.h"
 
 namespace fw::fmt_detail {
 namespace {
@@ -29,7 +29,7 @@ bool peek_name_eq(const ParseStream& input) {
   return ahead.peek_punct('=') && !ahead.peek_punct_seq("==");
 }
 
-Trait trait_of_spec(std::string_view spec) {
+Trait trait_of_spec(Str spec) {
   if (spec.empty()) return Trait::Display;
   switch (spec.back()) {
     case '?': return Trait::Debug;
@@ -44,7 +44,7 @@ Trait trait_of_spec(std::string_view spec) {
   }
 }
 
-IdentUnraw make_ident(std::string text, Span span) {
+IdentUnraw make_ident(String text, Span span) {
   return IdentUnraw(Ident{std::move(text), false, span});
 }
 
@@ -83,31 +83,31 @@ class NameIndex {
   }
 
   // Adds `name` as `value`, unless it is there already (the first wins).
-  void add(std::string_view name, std::uint32_t value) {
+  void add(Str name, std::uint32_t value) {
     Slot& slot = slots_[slot_of(name)];
     if (!slot.used) slot = Slot{name, value, true};
   }
-  bool find(std::string_view name, std::uint32_t& value) const {
+  bool find(Str name, std::uint32_t& value) const {
     const Slot& slot = slots_[slot_of(name)];
     if (!slot.used) return false;
     value = slot.value;
     return true;
   }
-  bool contains(std::string_view name) const {
+  bool contains(Str name) const {
     std::uint32_t unused = 0;
     return find(name, unused);
   }
 
  private:
   struct Slot {
-    std::string_view name;
+    Str name;
     std::uint32_t value = 0;
     bool used = false;
   };
 
   // The slot holding `name`, or the empty one where it would go (FNV-1a,
   // probed linearly; the table is at most half full).
-  std::size_t slot_of(std::string_view name) const {
+  std::size_t slot_of(Str name) const {
     std::uint64_t h = 14695981039346656037ull;
     for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     const std::size_t mask = slots_.size() - 1;
@@ -123,7 +123,7 @@ class NameIndex {
 // included, when an alignment follows it; an alignment may stand alone.
 // The grammar is the formatting macro's:
 // [[fill]align][sign]['#']['0'][width]['.' precision][type].
-std::size_t fill_and_align(std::string_view spec) {
+std::size_t fill_and_align(Str spec) {
   auto is_align = [](char c) { return c == '<' || c == '^' || c == '>'; };
   if (spec.empty()) return 0;
   std::size_t fill = 1;
@@ -135,7 +135,7 @@ std::size_t fill_and_align(std::string_view spec) {
 // Where the spec at the start of `rest` (from its `:`, if it has one)
 // ends: at its `}`, the first one after a fill, which may be a `}` itself
 // (`{v:}>8x}`). npos when the placeholder is not closed.
-std::size_t spec_end(std::string_view rest) {
+std::size_t spec_end(Str rest) {
   const std::size_t from = rest.starts_with(':') ? 1 + fill_and_align(rest.substr(1)) : 0;
   return rest.find('}', from);
 }
@@ -144,7 +144,7 @@ std::size_t spec_end(std::string_view rest) {
 // precision written as a parameter (`N$`, `name$`) replaced by the name
 // `local(text, renamed)` gives for it, when it gives one.
 template <class Local>
-Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
+Status rewrite_counts(Str spec, String& out, Local&& local) {
   auto at = [&](std::size_t k) { return k < spec.size() ? spec[k] : '\0'; };
   std::size_t i = 1 + fill_and_align(spec.substr(1));
   if (at(i) == '+' || at(i) == '-') ++i;
@@ -154,17 +154,17 @@ Status rewrite_counts(std::string_view spec, std::string& out, Local&& local) {
   // A count: a parameter is rewritten, a literal number copied; anything
   // else (the type) is left in place.
   auto count = [&]() -> Status {
-    std::string_view tail = spec.substr(i);
+    Str tail = spec.substr(i);
     const bool number = !tail.empty() && is_ascii_digit(tail[0]);
     if (!number && !is_ident_start_at(tail, 0)) return success();
-    std::string_view text = number ? take_int(tail) : take_ident(tail);
+    Str text = number ? take_int(tail) : take_ident(tail);
     const bool parameter = !tail.empty() && tail[0] == '$';
     if (!parameter && !number) return success();
-    Maybe<std::string> renamed;
+    Maybe<String> renamed;
     if (parameter) {
       FW_TRY(local(text, renamed));
     }
-    out += renamed ? *renamed : std::string(text);
+    out += renamed ? *renamed : String(text);
     i += text.size();
     if (parameter) {
       out += '$';
@@ -273,10 +273,10 @@ TokenStream between(const ParseStream& begin, const ParseStream& end) {
   return out;
 }
 
-std::string_view take_int(std::string_view& rest) {
+Str take_int(Str& rest) {
   std::size_t n = 0;
   while (n < rest.size() && is_ascii_digit(rest[n])) ++n;
-  std::string_view taken = rest.substr(0, n);
+  Str taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
 }
@@ -284,10 +284,10 @@ std::string_view take_int(std::string_view& rest) {
 // Identifier characters as the lexer reads them. A name the compiler would
 // refuse cannot be a field's, so it is left for the formatting macro
 // whichever way it is split.
-std::string_view take_ident(std::string_view& rest) {
+Str take_ident(Str& rest) {
   std::size_t n = 0;
   while (n < rest.size() && is_ident_continue_at(rest, n)) ++n;
-  std::string_view taken = rest.substr(0, n);
+  Str taken = rest.substr(0, n);
   rest.remove_prefix(n);
   return taken;
 }
@@ -332,7 +332,7 @@ class ShorthandRewrite {
   Status walk(bool& complete) {
     for (;;) {
       std::size_t brace = rest_.find('{');
-      if (brace == std::string_view::npos) {
+      if (brace == Str::npos) {
         out_ += rest_;
         complete = true;
         return success();
@@ -385,12 +385,12 @@ class ShorthandRewrite {
     MemberUnraw member;
     bool explicit_name = false;
     if (is_ascii_digit(rest_[0])) {
-      std::string_view digits = take_int(rest_);
+      Str digits = take_int(rest_);
       if (!all_named_ && explicit_args_.first_positional) return ambiguous();
       if (!read_member(digits, member, explicit_name)) return done(read, false);
     } else if (is_ident_start_at(rest_, 0)) {
       if (rest_.starts_with("r#")) return done(read, true);
-      std::string_view name = take_ident(rest_);
+      Str name = take_ident(rest_);
       if (name == "_") {
         out_ += '_';
         return done(read, true);
@@ -414,8 +414,8 @@ class ShorthandRewrite {
   // bound to that field, wrapped as its spec needs; any other name stays.
   Status member_placeholder(const MemberUnraw& member, bool& read) {
     std::size_t close = spec_end(rest_);
-    if (close == std::string_view::npos) return done(read, false);
-    std::string_view spec = rest_.substr(0, close);
+    if (close == Str::npos) return done(read, false);
+    Str spec = rest_.substr(0, close);
     Trait trait = trait_of_spec(spec);
     bool bare = spec.empty();
     if (bare) as_display_ = true;
@@ -458,7 +458,7 @@ class ShorthandRewrite {
   // The member a placeholder or a count names: a number (false when out of
   // range) or an identifier; `explicit_name` when an explicit argument of
   // that name takes precedence.
-  bool read_member(std::string_view text, MemberUnraw& member, bool& explicit_name) const {
+  bool read_member(Str text, MemberUnraw& member, bool& explicit_name) const {
     explicit_name = false;
     if (is_ascii_digit(text[0])) {
       std::uint64_t n = 0;
@@ -468,7 +468,7 @@ class ShorthandRewrite {
       return true;
     }
     explicit_name = explicit_names_.contains(text);
-    member = MemberUnraw::named(make_ident(std::string(text), span_));
+    member = MemberUnraw::named(make_ident(String(text), span_));
     return true;
   }
 
@@ -496,12 +496,11 @@ class ShorthandRewrite {
   // one field's under one prefix (each prefix has its own `wrap`, and the
   // leading `_`s are fixed by the name), so which are bound is one bit per
   // field and prefix.
-  std::string bind_local(std::string local, const MemberUnraw& member, std::uint32_t position,
-                         Wrap wrap) {
+  String bind_local(String local, const MemberUnraw& member, std::uint32_t position, Wrap wrap) {
     if (member.is_named()) {
       local += "_" + member.ident().bare();
     } else {
-      local += std::to_string(member.index());
+      local += decimal(member.index());
     }
     while (explicit_names_.contains(local) || field_positions_.contains(local)) local = "_" + local;
     const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(wrap));
@@ -519,7 +518,7 @@ class ShorthandRewrite {
   // A width or precision written `N$` or `name$` that names a field is
   // rewritten like a placeholder, to a local bound to the field's value
   // (the formatting macro wants a `usize`, not a reference to one).
-  Status count_local(std::string_view text, Maybe<std::string>& renamed) {
+  Status count_local(Str text, Maybe<String>& renamed) {
     MemberUnraw member;
     bool explicit_name = false;
     if (!read_member(text, member, explicit_name) || explicit_name) return success();
@@ -535,17 +534,14 @@ class ShorthandRewrite {
   // otherwise it stays for the walk to copy.
   Status copy_spec_with_counts() {
     const std::size_t close = spec_end(rest_);
-    if (close == std::string_view::npos || rest_[0] != ':') return success();
-    const std::string_view spec = rest_.substr(0, close);
+    if (close == Str::npos || rest_[0] != ':') return success();
+    const Str spec = rest_.substr(0, close);
     const std::size_t fill_end = 1 + fill_and_align(spec.substr(1));
-    if (spec.find('$') == std::string_view::npos ||
-        spec.find('{', fill_end) != std::string_view::npos)
-      return success();
-    std::string written;
-    FW_TRY(
-        rewrite_counts(spec, written, [this](std::string_view text, Maybe<std::string>& renamed) {
-          return count_local(text, renamed);
-        }));
+    if (spec.find('$') == Str::npos || spec.find('{', fill_end) != Str::npos) return success();
+    String written;
+    FW_TRY(rewrite_counts(spec, written, [this](Str text, Maybe<String>& renamed) {
+      return count_local(text, renamed);
+    }));
     out_ += written;
     rest_.remove_prefix(close);
     return success();
@@ -554,14 +550,14 @@ class ShorthandRewrite {
   const Vec<Field>& fields_;
   const ContainerKind kind_;
   const Span span_;
-  const std::string value_;
-  std::string_view rest_;  // what the walk has not read yet, in `value_`
+  const String value_;
+  Str rest_;  // what the walk has not read yet, in `value_`
   FmtArguments explicit_args_;
   NameIndex field_positions_;  // of the named fields
   NameIndex explicit_names_;
   bool all_named_ = true;
 
-  std::string out_;
+  String out_;
   Vec<std::uint8_t> bound_;    // by position: a bit per `Wrap` the field's locals are bound with
   Vec<std::uint16_t> traits_;  // by position: a bit per `Trait` the field is formatted with
   Vec<Display::Binding> bindings_;
@@ -576,7 +572,7 @@ namespace fw {
 
 Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKind kind) {
   // A string with a brace is formatted even when the rewrite stops early.
-  if (display.format_string.value.find_first_of("{}") != std::string::npos)
+  if (display.format_string.value.find_first_of("{}") != String::npos)
     display.needs_formatting = true;
   fmt_detail::ShorthandRewrite rewrite(display, fields, kind);
   bool complete = false;

@@ -3,14 +3,12 @@
 // fields, and what each field is formatted with is recorded.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "derive/ast.h"
 #include "derive/attr.h"
 #include "derive/unraw.h"
 #include "syntax/cursor.h"
 #include "tokens/maybe.h"
+#include "tokens/str.h"
 #include "tokens/vec.h"
 
 namespace fw {
@@ -27,8 +25,8 @@ Status expand_shorthand(Display& display, const Vec<Field>& fields, ContainerKin
 FmtArguments explicit_named_args(ParseStream& input);
 Result<FmtArguments> try_explicit_named_args(ParseStream& input);
 Result<FmtArguments> fallback_explicit_named_args(ParseStream& input);
-std::string_view take_int(std::string_view& rest);
-std::string_view take_ident(std::string_view& rest);
+Str take_int(Str& rest);
+Str take_ident(Str& rest);
 // The token trees from `begin` up to `end`, two positions of one parse.
 TokenStream between(const ParseStream& begin, const ParseStream& end);
 

@@ -7,8 +7,8 @@ ParamsInScope::ParamsInScope(const Generics& generics) {
     if (p.kind == GenericParam::Kind::Type) type_param_names_.push_back(p.ident.text);
 }
 
-bool ParamsInScope::contains(const std::string& name) const {
-  for (const std::string& n : type_param_names_)
+bool ParamsInScope::contains(const String& name) const {
+  for (const String& n : type_param_names_)
     if (n == name) return true;
   return false;
 }
@@ -42,7 +42,7 @@ void crawl(const ParamsInScope& in_scope, const Type& written, bool& found) {
 }
 
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
-  std::string key = to_text(ty);
+  String key = to_text(ty);
   // A binary search over the sorted indices: a wide enum may bound many types.
   std::size_t lo = 0, hi = by_key_.size();
   while (lo < hi) {
@@ -58,8 +58,8 @@ void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
     types_.push_back(Bounded{std::move(key), ty, {}, {}});
   }
   Bounded& entry = types_[by_key_[lo]];
-  std::string bound_key = to_text(bound);
-  for (const std::string& k : entry.bound_keys)
+  String bound_key = to_text(bound);
+  for (const String& k : entry.bound_keys)
     if (k == bound_key) return;
   entry.bound_keys.push_back(std::move(bound_key));
   if (!entry.bounds.empty())

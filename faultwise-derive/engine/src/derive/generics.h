@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "syntax/tree.h"
+#include "tokens/str.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
 
@@ -16,10 +16,10 @@ class ParamsInScope {
   explicit ParamsInScope(const Generics& generics);
   // Whether `ty` mentions one of the item's type parameters.
   bool intersects(const Type& ty) const;
-  bool contains(const std::string& name) const;
+  bool contains(const String& name) const;
 
  private:
-  Vec<std::string> type_param_names_;  // few: searched in order
+  Vec<String> type_param_names_;  // few: searched in order
 };
 // The walk behind `intersects`: sets `found` when `ty` names a type
 // parameter in scope, never resets it.
@@ -36,9 +36,9 @@ class InferredBounds {
 
  private:
   struct Bounded {
-    std::string key;  // the type's canonical text
+    String key;  // the type's canonical text
     TokenStream ty;
-    Vec<std::string> bound_keys;
+    Vec<String> bound_keys;
     TokenStream bounds;  // joined by `+`
   };
   Vec<Bounded> types_;         // in first-insertion order

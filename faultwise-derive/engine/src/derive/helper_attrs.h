@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "derive/messages.h"
+#include "tokens/str.h"
 
 namespace fw {
 
@@ -43,9 +43,9 @@ struct HelperAttr {
   };
 
   Id id;
-  std::string_view name;
+  Str name;
   AttrForm form;
-  std::string_view word;
+  Str word;
   std::uint8_t places;
   AttrRepeat repeat;
   FieldCheck field_check;

@@ -5,7 +5,7 @@
 // gives too, are in syntax/messages.h.
 #pragma once
 
-#include <string>
+#include "tokens/str.h"
 
 namespace fw::messages {
 
@@ -81,9 +81,9 @@ inline constexpr const char* kUnsupportedExpression = "unsupported expression";
 inline constexpr const char* kContainerKinds[] = {
     "struct", "tuple struct", "unit struct", "struct variant", "tuple variant", "unit variant",
 };
-inline std::string ambiguous_positional(const char* container_kind) {
-  return std::string("ambiguous reference to positional arguments by number in a ") +
-         container_kind + "; change this to a named argument";
+inline String ambiguous_positional(const char* container_kind) {
+  return String("ambiguous reference to positional arguments by number in a ") + container_kind +
+         "; change this to a named argument";
 }
 
 }  // namespace fw::messages

@@ -7,11 +7,11 @@
 #include "derive/scan_expr.h"
 
 #include <cstdint>
-#include <string_view>
 
 #include "derive/messages.h"
 #include "syntax/literal.h"
 #include "syntax/parse.h"
+#include "tokens/str.h"
 
 namespace fw::scan_expr_detail {
 namespace {
@@ -48,11 +48,11 @@ enum class TestKind : std::uint8_t {
 
 struct Test {
   TestKind kind;
-  std::string_view text = {};  // Word, Symbol
+  Str text = {};  // Word, Symbol
 };
 
-constexpr Test Word(std::string_view text) { return {TestKind::Word, text}; }
-constexpr Test Symbol(std::string_view text) { return {TestKind::Symbol, text}; }
+constexpr Test Word(Str text) { return {TestKind::Word, text}; }
+constexpr Test Symbol(Str text) { return {TestKind::Symbol, text}; }
 constexpr Test AnyTree{TestKind::AnyTree};
 constexpr Test BinaryOp{TestKind::BinaryOp};
 constexpr Test Braces{TestKind::Braces};
@@ -108,7 +108,7 @@ constexpr Rules STATES[state::kCount] = {
 };
 
 // Longer operators first, so that none is read as its own prefix.
-constexpr std::string_view BINARY_OPS[] = {
+constexpr Str BINARY_OPS[] = {
     "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
@@ -144,7 +144,7 @@ bool peek_expr_start(const ParseStream& input) {
     case Entry::Kind::Punct: break;
     default: return false;
   }
-  auto seq = [&](std::string_view s) { return input.peek_punct_seq(s); };
+  auto seq = [&](Str s) { return input.peek_punct_seq(s); };
   switch (e.text[0]) {
     case '!': return !seq("!=");
     case '-': return !seq("-=") && !seq("->");
@@ -177,7 +177,7 @@ Result<bool> try_test(const Test& test, ParseStream& input, std::uint32_t depth)
       input.bump();
       return true;
     case TestKind::BinaryOp:
-      for (std::string_view op : BINARY_OPS) {
+      for (Str op : BINARY_OPS) {
         if (input.peek_punct_seq(op)) {
           input.bump_n(static_cast<std::uint32_t>(op.size()));
           return true;

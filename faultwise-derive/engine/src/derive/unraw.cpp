@@ -7,19 +7,17 @@ namespace {
 
 // Reserved words that cannot be written raw either; as locals they keep
 // their plain form.
-constexpr std::string_view NO_RAW_FORM[5] = {"_", "super", "self", "Self", "crate"};
+constexpr Str NO_RAW_FORM[5] = {"_", "super", "self", "Self", "crate"};
 
-bool has_raw_form(std::string_view text) {
-  for (std::string_view w : NO_RAW_FORM)
+bool has_raw_form(Str text) {
+  for (Str w : NO_RAW_FORM)
     if (w == text) return false;
   return true;
 }
 
 // A keyword in at least one edition: the reserved words, and `gen`, which
 // only edition 2024 reserves (the parser reads it as an identifier).
-bool is_keyword_in_some_edition(std::string_view text) {
-  return is_reserved_word(text) || text == "gen";
-}
+bool is_keyword_in_some_edition(Str text) { return is_reserved_word(text) || text == "gen"; }
 
 }  // namespace
 }  // namespace fw::unraw_detail
@@ -46,9 +44,9 @@ Span MemberUnraw::span() const {
   return index_span_;
 }
 
-std::string MemberUnraw::display() const {
+String MemberUnraw::display() const {
   if (is_named()) return ident().display();
-  return std::to_string(index());
+  return decimal(index());
 }
 
 Token MemberUnraw::to_token() const {
@@ -62,7 +60,7 @@ Ident MemberUnraw::local() const {
 }
 
 Ident positional_local(std::uint32_t index, Span span) {
-  return Ident{"_" + std::to_string(index), false, span};
+  return Ident{"_" + decimal(index), false, span};
 }
 
 bool operator==(const MemberUnraw& a, const MemberUnraw& b) {

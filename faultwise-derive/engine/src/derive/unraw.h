@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "syntax/cursor.h"
 #include "syntax/result.h"
 #include "syntax/tree.h"
+#include "tokens/str.h"
 #include "tokens/token.h"
 
 namespace fw {
@@ -22,7 +21,7 @@ class IdentUnraw {
   static Result<IdentUnraw> parse(ParseStream& ps);
 
   // The text without `r#`.
-  const std::string& bare() const { return ident_.text; }
+  const String& bare() const { return ident_.text; }
   Span span() const { return ident_.span; }
 
   // An identifier usable as a local variable name: the name as written with
@@ -34,10 +33,10 @@ class IdentUnraw {
   // Equality with another IdentUnraw compares bare texts; with a text it
   // compares the identifier as written (`r#type` != "type").
   friend bool operator==(const IdentUnraw& a, const IdentUnraw& b) { return a.bare() == b.bare(); }
-  bool equals_text(std::string_view written) const { return ident_.written() == written; }
+  bool equals_text(Str written) const { return ident_.written() == written; }
   friend bool operator<(const IdentUnraw& a, const IdentUnraw& b) { return a.bare() < b.bare(); }
 
-  std::string display() const { return bare(); }
+  String display() const { return bare(); }
 
  private:
   Ident ident_;
@@ -64,7 +63,7 @@ class MemberUnraw {
   std::uint32_t index() const { return index_; }
 
   Span span() const;
-  std::string display() const;
+  String display() const;
   // Named: the identifier given by to_local(); positional: an unsuffixed
   // integer literal with the index's span.
   Token to_token() const;
@@ -73,9 +72,7 @@ class MemberUnraw {
   Ident local() const;
 
   friend bool operator==(const MemberUnraw& a, const MemberUnraw& b);
-  bool equals_text(std::string_view written) const {
-    return is_named() && ident().equals_text(written);
-  }
+  bool equals_text(Str written) const { return is_named() && ident().equals_text(written); }
 
  private:
   // A name or an index, not std::variant: a flag compiles to far less.

@@ -4,17 +4,14 @@
 // reports exactly one error.
 #include "derive/valid.h"
 
-#include <string>
-
 #include "derive/messages.h"
 #include "derive/prop.h"
+#include "tokens/str.h"
 
 namespace fw::valid_detail {
 namespace {
 
-PassedError at_attr(const Attribute* attr, std::string_view text) {
-  return fail_spanning(attr->range, text);
-}
+PassedError at_attr(const Attribute* attr, Str text) { return fail_spanning(attr->range, text); }
 
 }  // namespace
 }  // namespace fw::valid_detail

@@ -34,7 +34,7 @@ const Entry& ParseStream::peek_raw(std::uint32_t n) const {
   return p < end_ ? (*buf_)[p] : (*buf_)[buf_->end()];
 }
 
-bool ParseStream::peek_punct_seq(std::string_view s) const {
+bool ParseStream::peek_punct_seq(Str s) const {
   for (std::uint32_t i = 0; i < s.size(); ++i) {
     const Entry& e = peek_raw(i);
     if (e.kind != Entry::Kind::Punct || e.text[0] != s[i]) return false;
@@ -49,13 +49,13 @@ Span ParseStream::span() const {
   return e.kind == Entry::Kind::Open ? e.span_open : e.span;
 }
 
-PassedError ParseStream::error(std::string_view message) const {
-  if (eof()) return pass(ErrorReport::at(scope_, messages::kEndOfInput + std::string(message)));
-  return pass(ErrorReport::at(span(), std::string(message)));
+PassedError ParseStream::error(Str message) const {
+  if (eof()) return pass(ErrorReport::at(scope_, messages::kEndOfInput + String(message)));
+  return pass(ErrorReport::at(span(), String(message)));
 }
 
-PassedError ParseStream::error_expected_punct(std::string_view message) const {
-  return pass(ErrorReport::at(span(), std::string(message)));
+PassedError ParseStream::error_expected_punct(Str message) const {
+  return pass(ErrorReport::at(span(), String(message)));
 }
 
 Status ParseStream::expect_end() const {

@@ -5,12 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "syntax/messages.h"
 #include "syntax/result.h"
 #include "tokens/buffer.h"
+#include "tokens/str.h"
 
 namespace fw {
 
@@ -67,13 +66,13 @@ class ParseStream {
   // into or over groups (used for joint punctuation sequences).
   const Entry& peek_raw(std::uint32_t n) const;
 
-  bool peek_ident(std::string_view text) const {
+  bool peek_ident(Str text) const {
     const Entry& e = peek();
     return e.kind == Entry::Kind::Ident && !e.raw && e.text == text;
   }
   bool peek_punct(char c) const { return peek().is_punct(c); }
   // Whether the next punctuation tokens spell `s`, each but the last joint.
-  bool peek_punct_seq(std::string_view s) const;
+  bool peek_punct_seq(Str s) const;
   bool peek_group(Delimiter d) const {
     const Entry& e = peek();
     return e.kind == Entry::Kind::Open && e.delimiter == d;
@@ -103,9 +102,9 @@ class ParseStream {
 
   // An error at the current position. At the end of the scope the text is
   // prefixed with "unexpected end of input, ".
-  PassedError error(std::string_view message) const;
+  PassedError error(Str message) const;
   // An error for a missing punctuation token: never prefixed.
-  PassedError error_expected_punct(std::string_view message) const;
+  PassedError error_expected_punct(Str message) const;
   // Fails with "unexpected token" unless the scope is fully consumed.
   Status expect_end() const;
   // The range [from, current position) of this stream's buffer.

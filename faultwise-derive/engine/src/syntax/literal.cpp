@@ -19,7 +19,7 @@ int hex_value(char c) {
   return -1;
 }
 
-bool is_suffix(std::string_view s) {
+bool is_suffix(Str s) {
   if (s.empty()) return true;
   if (!is_ident_start_at(s, 0)) return false;
   for (std::size_t i = 1; i < s.size(); ++i)
@@ -31,11 +31,11 @@ bool is_suffix(std::string_view s) {
 struct Quoted {
   LiteralKind kind = LiteralKind::Invalid;
   bool raw = false;
-  std::string_view body;
-  std::string_view suffix;
+  Str body;
+  Str suffix;
 };
 
-Quoted split_quoted(std::string_view s) {
+Quoted split_quoted(Str s) {
   Quoted q;
   std::size_t i = 0;
   LiteralKind string_kind = LiteralKind::Str;
@@ -64,9 +64,9 @@ Quoted split_quoted(std::string_view s) {
     while (i < s.size() && s[i] == '#') ++hashes, ++i;
     if (i >= s.size() || s[i] != '"') return q;
     const std::size_t body = ++i;
-    const std::string closing = "\"" + std::string(hashes, '#');
+    const String closing = "\"" + String(hashes, '#');
     const std::size_t end = s.find(closing, body);
-    if (end == std::string_view::npos) return q;
+    if (end == Str::npos) return q;
     q.body = s.substr(body, end - body);
     q.suffix = s.substr(end + closing.size());
     if (!is_suffix(q.suffix)) return q;
@@ -95,11 +95,11 @@ struct Number {
   bool is_float = false;
   bool negative = false;
   int base = 10;
-  std::string digits;
-  std::string_view suffix;
+  String digits;
+  Str suffix;
 };
 
-Number scan_number(std::string_view s) {
+Number scan_number(Str s) {
   Number n;
   std::size_t i = 0;
   if (i < s.size() && s[i] == '-') {
@@ -152,7 +152,7 @@ Number scan_number(std::string_view s) {
   return n;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
+void append_utf8(String& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -171,7 +171,7 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 }
 
 // `\u{...}` with `i` just past the `u`; moves `i` past the `}`.
-bool unicode_escape(std::string_view b, std::size_t& i, std::string& out) {
+bool unicode_escape(Str b, std::size_t& i, String& out) {
   if (i >= b.size() || b[i] != '{') return false;
   ++i;
   if (i >= b.size() || hex_value(b[i]) < 0) return false;
@@ -192,8 +192,8 @@ bool unicode_escape(std::string_view b, std::size_t& i, std::string& out) {
   return true;
 }
 
-Maybe<std::string> unescape(std::string_view b) {
-  std::string out;
+Maybe<String> unescape(Str b) {
+  String out;
   out.reserve(b.size());
   std::size_t i = 0;
   while (i < b.size()) {
@@ -248,30 +248,30 @@ Maybe<std::string> unescape(std::string_view b) {
 
 namespace fw {
 
-LiteralInfo classify_literal(std::string_view source) {
+LiteralInfo classify_literal(Str source) {
   LiteralInfo info;
   if (source.empty()) return info;
   if (is_ascii_digit(source[0]) || source[0] == '-') {
     auto n = literal_detail::scan_number(source);
     if (!n.valid) return info;
     info.kind = n.is_float ? LiteralKind::Float : LiteralKind::Int;
-    info.suffix = std::string(n.suffix);
+    info.suffix = String(n.suffix);
     return info;
   }
   auto q = literal_detail::split_quoted(source);
   if (q.kind == LiteralKind::Invalid) return info;
   info.kind = q.kind;
-  info.suffix = std::string(q.suffix);
+  info.suffix = String(q.suffix);
   return info;
 }
 
-Maybe<std::string> string_literal_value(std::string_view source) {
+Maybe<String> string_literal_value(Str source) {
   auto q = literal_detail::split_quoted(source);
   if (q.kind != LiteralKind::Str) return {};
   if (!q.raw) return literal_detail::unescape(q.body);
-  if (q.body.find('\r') != std::string_view::npos) {
+  if (q.body.find('\r') != Str::npos) {
     // As in the cooked form, carriage returns only within line breaks.
-    std::string out;
+    String out;
     for (std::size_t i = 0; i < q.body.size(); ++i) {
       if (q.body[i] == '\r') {
         if (i + 1 >= q.body.size() || q.body[i + 1] != '\n') return {};
@@ -281,14 +281,14 @@ Maybe<std::string> string_literal_value(std::string_view source) {
     }
     return out;
   }
-  return std::string(q.body);
+  return String(q.body);
 }
 
-Maybe<IntLiteral> int_literal_value(std::string_view source) {
+Maybe<IntLiteral> int_literal_value(Str source) {
   auto n = literal_detail::scan_number(source);
   if (!n.valid || n.is_float || n.negative) return {};
   IntLiteral lit;
-  lit.suffix = std::string(n.suffix);
+  lit.suffix = String(n.suffix);
   const auto base = static_cast<std::uint64_t>(n.base);
   for (char c : n.digits) {
     const auto d = static_cast<std::uint64_t>(literal_detail::hex_value(c));

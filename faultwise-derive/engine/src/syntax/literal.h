@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "tokens/maybe.h"
+#include "tokens/str.h"
 
 namespace fw {
 
@@ -14,22 +13,22 @@ enum class LiteralKind { Str, ByteStr, CStr, Char, Byte, Int, Float, Invalid };
 
 struct LiteralInfo {
   LiteralKind kind = LiteralKind::Invalid;
-  std::string suffix;  // `u8`, `f32`, a user suffix; empty when none
+  String suffix;  // `u8`, `f32`, a user suffix; empty when none
 };
 
-LiteralInfo classify_literal(std::string_view source);
+LiteralInfo classify_literal(Str source);
 
 // The value of a string literal (`"..."` with escapes, or raw `r#"..."#`),
 // without suffix; nothing for anything else or a malformed escape.
-Maybe<std::string> string_literal_value(std::string_view source);
+Maybe<String> string_literal_value(Str source);
 
 // An integer literal: its value when it fits in 64 bits (`overflow` set
 // otherwise) and its suffix. Nothing when `source` is not an integer.
 struct IntLiteral {
   std::uint64_t value = 0;
   bool overflow = false;
-  std::string suffix;
+  String suffix;
 };
-Maybe<IntLiteral> int_literal_value(std::string_view source);
+Maybe<IntLiteral> int_literal_value(Str source);
 
 }  // namespace fw

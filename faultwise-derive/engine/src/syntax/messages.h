@@ -3,8 +3,7 @@
 // derive/messages.h.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "tokens/str.h"
 
 namespace fw::messages {
 
@@ -14,7 +13,7 @@ inline constexpr const char* kUnexpectedToken = "unexpected token";
 inline constexpr const char* kNestingTooDeep = "nesting too deep";
 
 // One punctuation token or delimiter that must come next.
-inline std::string expected_punct(char c) { return std::string("expected `") + c + "`"; }
+inline String expected_punct(char c) { return String("expected `") + c + "`"; }
 inline constexpr const char* kExpectedPathSep = "expected `::`";
 inline constexpr const char* kExpectedCommaOrGreater = "expected `,` or `>`";
 inline constexpr const char* kExpectedSemicolonOrBracket = "expected `;` or `]`";
@@ -31,8 +30,8 @@ inline constexpr const char* kExpectedMutOrConst = "expected `mut` or `const`";
 inline constexpr const char* kExpectedIdentifier = "expected identifier";
 // An identifier of any kind, keywords included.
 inline constexpr const char* kExpectedIdent = "expected ident";
-inline std::string keyword_not_identifier(std::string_view keyword) {
-  return std::string("expected identifier, found keyword `") + std::string(keyword) + "`";
+inline String keyword_not_identifier(Str keyword) {
+  return String("expected identifier, found keyword `") + String(keyword) + "`";
 }
 inline constexpr const char* kExpectedLifetime = "expected lifetime";
 inline constexpr const char* kExpectedLifetimeOrIdentifier = "expected lifetime or identifier";

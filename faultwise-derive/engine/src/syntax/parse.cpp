@@ -7,10 +7,9 @@
 // Buffer::skip, never walked recursively.
 #include "syntax/parse.h"
 
-#include <string_view>
-
 #include "syntax/messages.h"
 #include "syntax/parse_internal.h"
+#include "tokens/str.h"
 
 namespace fw::parse_detail {
 namespace {
@@ -22,7 +21,8 @@ using detail::peek_lifetime;
 using detail::peek_single_colon;
 
 // In bytewise order, for the binary search of is_reserved_word.
-constexpr std::string_view RESERVED_WORDS[52] = {
+constexpr std::size_t kReservedWords = 52;
+constexpr Str RESERVED_WORDS[kReservedWords] = {
     "Self",   "_",        "abstract", "as",      "async",    "await", "become", "box",    "break",
     "const",  "continue", "crate",    "do",      "dyn",      "else",  "enum",   "extern", "false",
     "final",  "fn",       "for",      "if",      "impl",     "in",    "let",    "loop",   "macro",
@@ -31,7 +31,7 @@ constexpr std::string_view RESERVED_WORDS[52] = {
     "unsafe", "unsized",  "use",      "virtual", "where",    "while", "yield",
 };
 constexpr bool sorted_words() {
-  for (std::size_t i = 1; i < std::size(RESERVED_WORDS); ++i)
+  for (std::size_t i = 1; i < kReservedWords; ++i)
     if (!(RESERVED_WORDS[i - 1] < RESERVED_WORDS[i])) return false;
   return true;
 }
@@ -39,12 +39,12 @@ static_assert(sorted_words());
 // Every word is `Self`, `_` or lowercase, of at most 8 bytes: the test
 // is_reserved_word makes before its search, which rules out most
 // identifiers (type names, long field names).
-constexpr bool could_be_reserved(std::string_view w) {
+constexpr bool could_be_reserved(Str w) {
   return !w.empty() && w.size() <= 8 &&
          ((w[0] >= 'a' && w[0] <= 'z') || w[0] == 'S' || w[0] == '_');
 }
 constexpr bool all_could_be_reserved() {
-  for (std::string_view w : RESERVED_WORDS)
+  for (Str w : RESERVED_WORDS)
     if (!could_be_reserved(w)) return false;
   return true;
 }
@@ -56,7 +56,7 @@ Status expect_punct(ParseStream& ps, char c) {
   return success();
 }
 
-bool is_single_ident(const ParseStream& c, std::string_view word) {
+bool is_single_ident(const ParseStream& c, Str word) {
   return c.peek_ident(word) && c.peek_nth(1).kind == Entry::Kind::End;
 }
 
@@ -315,7 +315,7 @@ Status parse_struct_body(ParseStream& ps, DeriveInput& input) {
 // names. The derive does not know the crate's edition, but the compiler
 // has read the item before the derive sees it: where one of these stands
 // as a name, it is one.
-bool is_edition_keyword(std::string_view text) {
+bool is_edition_keyword(Str text) {
   return text == "async" || text == "await" || text == "dyn" || text == "try";
 }
 
@@ -370,11 +370,11 @@ Result<DeriveInput> parse_item(const Buffer& buf, bool read_body) {
 
 namespace fw {
 
-bool is_reserved_word(std::string_view text) {
+bool is_reserved_word(Str text) {
   if (!parse_detail::could_be_reserved(text)) return false;
   // By hand: <algorithm> costs more to compile than this loop.
   const auto& words = parse_detail::RESERVED_WORDS;
-  std::size_t lo = 0, hi = std::size(words);
+  std::size_t lo = 0, hi = parse_detail::kReservedWords;
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     if (words[mid] < text) {
@@ -383,7 +383,7 @@ bool is_reserved_word(std::string_view text) {
       hi = mid;
     }
   }
-  return lo < std::size(words) && words[lo] == text;
+  return lo < parse_detail::kReservedWords && words[lo] == text;
 }
 
 namespace detail {

@@ -5,11 +5,10 @@
 // budget, so absurdly nested input fails cleanly.
 #pragma once
 
-#include <string>
-
 #include "syntax/cursor.h"
 #include "syntax/result.h"
 #include "syntax/tree.h"
+#include "tokens/str.h"
 #include "tokens/vec.h"
 
 namespace fw {
@@ -40,6 +39,6 @@ Result<Lifetime> parse_lifetime(ParseStream& ps);
 
 // Whether `text` cannot be read as an ordinary identifier (the 52 reserved
 // words, `_` included).
-bool is_reserved_word(std::string_view text);
+bool is_reserved_word(Str text);
 
 }  // namespace fw

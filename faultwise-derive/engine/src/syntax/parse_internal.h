@@ -3,10 +3,10 @@
 // type paths, generic arguments and bounds). Not part of the interface.
 #pragma once
 
-#include <string_view>
 #include <type_traits>
 
 #include "syntax/parse.h"
+#include "tokens/str.h"
 
 namespace fw::detail {
 

@@ -1,10 +1,26 @@
 #include "syntax/result.h"
 
-#include <stdexcept>
+#include <exception>
+
+namespace fw::result_detail {
+namespace {
+
+// What the C boundary catches and reports as an internal error.
+class InternalError final : public std::exception {
+ public:
+  explicit InternalError(Str what) : what_(what) { what_.push_back('\0'); }
+  const char* what() const noexcept override { return what_.data(); }
+
+ private:
+  String what_;  // NUL-terminated
+};
+
+}  // namespace
+}  // namespace fw::result_detail
 
 namespace fw {
 
-void internal_error(const std::string& what) { throw std::logic_error(what); }
+void internal_error(Str what) { throw result_detail::InternalError(what); }
 
 void result_misuse(const ErrorReport* error) {
   if (error) internal_error("Result::value() on an error: " + error->text());
@@ -17,37 +33,33 @@ void free_report(ErrorReport* error) { delete error; }
 
 PassedError pass(ErrorReport&& report) { return PassedError{report_to_heap(std::move(report))}; }
 
-PassedError fail_at(Span span, std::string_view text) {
-  return pass(ErrorReport::at(span, std::string(text)));
+PassedError fail_at(Span span, Str text) { return pass(ErrorReport::at(span, String(text))); }
+
+PassedError fail_across(Span first, Span last, Str text) {
+  return pass(ErrorReport::across(first, last, String(text)));
 }
 
-PassedError fail_across(Span first, Span last, std::string_view text) {
-  return pass(ErrorReport::across(first, last, std::string(text)));
+PassedError fail_spanning(const Range& node, Str text) {
+  return pass(ErrorReport::spanning(node, String(text)));
 }
 
-PassedError fail_spanning(const Range& node, std::string_view text) {
-  return pass(ErrorReport::spanning(node, std::string(text)));
+PassedError fail_spanning(const TokenStream& node, Str text) {
+  return pass(ErrorReport::spanning(node, String(text)));
 }
 
-PassedError fail_spanning(const TokenStream& node, std::string_view text) {
-  return pass(ErrorReport::spanning(node, std::string(text)));
-}
+ErrorReport ErrorReport::at(Span span, String text) { return across(span, span, std::move(text)); }
 
-ErrorReport ErrorReport::at(Span span, std::string text) {
-  return across(span, span, std::move(text));
-}
-
-ErrorReport ErrorReport::across(Span first, Span last, std::string text) {
+ErrorReport ErrorReport::across(Span first, Span last, String text) {
   ErrorReport r;
   r.messages.push_back(ErrorMessage{std::move(text), first, last});
   return r;
 }
 
-ErrorReport ErrorReport::spanning(const Range& node, std::string text) {
+ErrorReport ErrorReport::spanning(const Range& node, String text) {
   return across(node.first_span(), node.last_span(), std::move(text));
 }
 
-ErrorReport ErrorReport::spanning(const TokenStream& node, std::string text) {
+ErrorReport ErrorReport::spanning(const TokenStream& node, String text) {
   if (node.empty()) return at(Span::call_site(), std::move(text));
   return across(node.front().span, node.back().span, std::move(text));
 }

@@ -3,18 +3,17 @@
 #pragma once
 
 #include <new>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "tokens/buffer.h"
+#include "tokens/str.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
 
 namespace fw {
 
 struct ErrorMessage {
-  std::string text;
+  String text;
   Span start;
   Span end;
 };
@@ -27,13 +26,13 @@ struct ErrorMessage {
 struct ErrorReport {
   Vec<ErrorMessage> messages;
 
-  static ErrorReport at(Span span, std::string text);
-  static ErrorReport across(Span first, Span last, std::string text);
+  static ErrorReport at(Span span, String text);
+  static ErrorReport across(Span first, Span last, String text);
   // From the first to the last token tree of a piece of the input.
-  static ErrorReport spanning(const Range& node, std::string text);
-  static ErrorReport spanning(const TokenStream& node, std::string text);
+  static ErrorReport spanning(const Range& node, String text);
+  static ErrorReport spanning(const TokenStream& node, String text);
 
-  const std::string& text() const { return messages.front().text; }
+  const String& text() const { return messages.front().text; }
 
   // `:: core :: compile_error ! { "MESSAGE" }` per message, the seven
   // leading tokens at `start`, the brace group and literal at `end`.
@@ -44,8 +43,8 @@ struct Unit {};
 
 // A bug in the engine, not in the user's input: throws, and the C boundary
 // reports it as an internal error. Defined out of line, which keeps
-// <stdexcept> out of every unit.
-[[noreturn]] void internal_error(const std::string& what);
+// the exception class out of every unit.
+[[noreturn]] void internal_error(Str what);
 
 // Misuse of a Result (its value on an error, its error on a value), out of
 // line so that no instance of Result carries the message's code.
@@ -67,10 +66,10 @@ struct [[nodiscard]] PassedError {
 };
 PassedError pass(ErrorReport&& report);
 // ErrorReport::at, across and spanning, made where they are returned.
-PassedError fail_at(Span span, std::string_view text);
-PassedError fail_across(Span first, Span last, std::string_view text);
-PassedError fail_spanning(const Range& node, std::string_view text);
-PassedError fail_spanning(const TokenStream& node, std::string_view text);
+PassedError fail_at(Span span, Str text);
+PassedError fail_across(Span first, Span last, Str text);
+PassedError fail_spanning(const Range& node, Str text);
+PassedError fail_spanning(const TokenStream& node, Str text);
 
 // A value or one error. Not std::variant, nor an error held by value: each
 // instance is a few lines the compiler expands once per type, which keeps

@@ -5,25 +5,24 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "syntax/cursor.h"
 #include "tokens/box.h"
 #include "tokens/buffer.h"
 #include "tokens/maybe.h"
+#include "tokens/str.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
 
 namespace fw {
 
 struct Ident {
-  std::string text;  // without a raw prefix
+  String text;  // without a raw prefix
   bool raw = false;
   Span span;
 
   // The text as written, `r#` included.
-  std::string written() const { return raw ? "r#" + text : text; }
+  String written() const { return raw ? "r#" + text : text; }
   Token token() const { return Token::ident(text, span, raw); }
 };
 
@@ -138,7 +137,7 @@ struct Attribute {
     return ParseStream(buf, list_index + 1, e.match, e.span_close);
   }
   // Exactly one plain identifier equal to `name`, no leading `::`.
-  bool path_is(std::string_view name) const {
+  bool path_is(Str name) const {
     return !path.leading_colon && path.segments.size() == 1 && !path.segments[0].ident.raw &&
            path.segments[0].arguments.kind == PathArguments::Kind::None &&
            path.segments[0].ident.text == name;

@@ -2,10 +2,10 @@
 
 namespace fw {
 
-void Buffer::push_ident(std::string_view text, bool raw, Span span) {
+void Buffer::push_ident(Str text, bool raw, Span span) {
   Entry e;
   e.kind = Entry::Kind::Ident;
-  e.text = std::string(text);
+  e.text = String(text);
   e.raw = raw;
   e.span = span;
   entries_.push_back(std::move(e));
@@ -14,16 +14,16 @@ void Buffer::push_ident(std::string_view text, bool raw, Span span) {
 void Buffer::push_punct(char c, Spacing spacing, Span span) {
   Entry e;
   e.kind = Entry::Kind::Punct;
-  e.text = std::string(1, c);
+  e.text = String(1, c);
   e.spacing = spacing;
   e.span = span;
   entries_.push_back(std::move(e));
 }
 
-void Buffer::push_literal(std::string_view source, Span span) {
+void Buffer::push_literal(Str source, Span span) {
   Entry e;
   e.kind = Entry::Kind::Literal;
-  e.text = std::string(source);
+  e.text = String(source);
   e.span = span;
   entries_.push_back(std::move(e));
 }

@@ -9,10 +9,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "tokens/box.h"
+#include "tokens/str.h"
 #include "tokens/token.h"
 #include "tokens/vec.h"
 
@@ -22,7 +21,7 @@ struct Entry {
   // The order of every token-kind list: `fw_token_kind`, `Token::Kind`, the bridge.
   enum class Kind : std::uint8_t { Open, Close, Ident, Punct, Literal, End };
   Kind kind = Kind::End;
-  std::string text;                       // ident text without `r#`, punct char, literal source
+  String text;                            // ident text without `r#`, punct char, literal source
   bool raw = false;                       // Ident
   Spacing spacing = Spacing::Alone;       // Punct
   Delimiter delimiter = Delimiter::None;  // Open / Close
@@ -45,9 +44,9 @@ class Buffer {
   // appends the End entry, and returns false on unbalanced input.
   // Room for `n` entries besides the End entry.
   void reserve(std::uint32_t n) { entries_.reserve(std::size_t{n} + 1); }
-  void push_ident(std::string_view text, bool raw, Span span);
+  void push_ident(Str text, bool raw, Span span);
   void push_punct(char c, Spacing spacing, Span span);
-  void push_literal(std::string_view source, Span span);
+  void push_literal(Str source, Span span);
   void push_open(Delimiter d, Span whole, Span open, Span close);
   void push_close();
   // Copies the entries [begin, end) of `from`, delimiter spans included.
@@ -88,7 +87,7 @@ struct Range {
   // with its whole span); the call-site span when empty.
   Span first_span() const;
   Span last_span() const;
-  std::string text() const { return to_text(tokens()); }
+  String text() const { return to_text(tokens()); }
 };
 
 }  // namespace fw

@@ -8,7 +8,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+
+#include "tokens/str.h"
 
 namespace fw {
 
@@ -29,7 +30,7 @@ constexpr bool is_ascii_space(char c) {
 
 // The byte length of the non-ASCII white space (U+0085, U+200E, U+200F,
 // U+2028, U+2029) at the start of `s`, or 0.
-constexpr std::size_t non_ascii_space_at(std::string_view s) {
+constexpr std::size_t non_ascii_space_at(Str s) {
   auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
   if (byte(0) == 0xC2 && byte(1) == 0x85) return 2;
   if (byte(0) == 0xE2 && byte(1) == 0x80 &&
@@ -41,7 +42,7 @@ constexpr std::size_t non_ascii_space_at(std::string_view s) {
 // Whether the byte at `s[i]` may start an identifier: an ASCII letter or
 // `_`, or a byte of a non-ASCII character that is not white space (a
 // continuation byte belongs to the character already taken).
-constexpr bool is_ident_start_at(std::string_view s, std::size_t i) {
+constexpr bool is_ident_start_at(Str s, std::size_t i) {
   if (i >= s.size()) return false;
   const char c = s[i];
   if (static_cast<unsigned char>(c) < 0x80) return is_ascii_ident_start(c);
@@ -49,7 +50,7 @@ constexpr bool is_ident_start_at(std::string_view s, std::size_t i) {
 }
 
 // Whether the byte at `s[i]` may continue an identifier.
-constexpr bool is_ident_continue_at(std::string_view s, std::size_t i) {
+constexpr bool is_ident_continue_at(Str s, std::size_t i) {
   return is_ident_start_at(s, i) || (i < s.size() && is_ascii_digit(s[i]));
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "tokens/buffer.h"
+#include "tokens/str_std.h"
 #include "tokens/vec.h"
 
 namespace fw {

@@ -44,13 +44,13 @@ TextArena::~TextArena() {
   }
 }
 
-const char* TextArena::copy(std::string_view s) {
+const char* TextArena::copy(Str s) {
   if (TextArena* a = token_detail::current_arena) return a->store(s);
   thread_local TextArena thread_own{Unlisted{}};
   return thread_own.store(s);
 }
 
-const char* TextArena::store(std::string_view s) {
+const char* TextArena::store(Str s) {
   if (s.size() > left_) {
     const std::size_t bytes =
         s.size() > token_detail::kChunkBytes / 4 ? s.size() : token_detail::kChunkBytes;
@@ -72,7 +72,7 @@ const char* TextArena::store(std::string_view s) {
   return p;
 }
 
-Text::Text(std::string_view s) : n_(static_cast<std::uint32_t>(s.size())) {
+Text::Text(Str s) : n_(static_cast<std::uint32_t>(s.size())) {
   if (s.size() == 1)
     p_ = &token_detail::kChars.c[static_cast<unsigned char>(s[0])];
   else if (!s.empty())
@@ -80,7 +80,7 @@ Text::Text(std::string_view s) : n_(static_cast<std::uint32_t>(s.size())) {
 }
 
 Text Text::of_char(char c) {
-  return fixed(std::string_view(&token_detail::kChars.c[static_cast<unsigned char>(c)], 1));
+  return fixed(Str(&token_detail::kChars.c[static_cast<unsigned char>(c)], 1));
 }
 
 TokenStream::TokenStream(std::initializer_list<Token> tokens)
@@ -186,9 +186,7 @@ void append_group(TokenStream& out, Delimiter d, const TokenStream& contents, Sp
   out.push_back(Token::close(d, span));
 }
 
-Token Token::ident(std::string_view text, Span span, bool raw) {
-  return ident(Text(text), span, raw);
-}
+Token Token::ident(Str text, Span span, bool raw) { return ident(Text(text), span, raw); }
 
 Token Token::ident(Text text, Span span, bool raw) {
   Token t;
@@ -208,7 +206,7 @@ Token Token::punct(char c, Spacing spacing, Span span) {
   return t;
 }
 
-Token Token::literal(std::string_view source, Span span) { return literal(Text(source), span); }
+Token Token::literal(Str source, Span span) { return literal(Text(source), span); }
 
 Token Token::literal(Text source, Span span) {
   Token t;
@@ -218,7 +216,7 @@ Token Token::literal(Text source, Span span) {
   return t;
 }
 
-Token Token::string_lit(std::string_view value, Span span) {
+Token Token::string_lit(Str value, Span span) {
   Token t = literal(value, span);
   t.lit_form = LitForm::StringValue;
   return t;
@@ -229,8 +227,7 @@ Token Token::unsuffixed(std::uint64_t value, Span span) {
   char* p = digits + sizeof digits;
   do *--p = static_cast<char>('0' + value % 10);
   while ((value /= 10) != 0);
-  Token t =
-      literal(std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)), span);
+  Token t = literal(Str(p, static_cast<std::size_t>(digits + sizeof digits - p)), span);
   t.lit_form = LitForm::Unsuffixed;
   return t;
 }
@@ -249,13 +246,13 @@ Token Token::close(Delimiter d, Span span) {
   return t;
 }
 
-std::string Token::literal_source() const {
+String Token::literal_source() const {
   if (lit_form == LitForm::StringValue) return quote_string(text);
-  return std::string(text.view());
+  return String(text.view());
 }
 
-std::string quote_string(std::string_view value) {
-  std::string out = "\"";
+String quote_string(Str value) {
+  String out = "\"";
   for (unsigned char c : value) {
     switch (c) {
       case '"': out += "\\\""; break;
@@ -308,7 +305,7 @@ const char* close_of(Delimiter d) {
 // tokens printing its delimiters, so nesting costs no recursion.
 struct Printer {
   const SpanNamer* span_name = nullptr;
-  std::string out;
+  String out;
   bool glue_next = false;  // previous token was a joint punctuation
   bool prev_quote = false;
 
@@ -369,15 +366,15 @@ struct Printer {
 
 namespace fw {
 
-std::string to_text(const TokenStream& ts) {
+String to_text(const TokenStream& ts) {
   token_detail::Printer p;
   p.run(ts);
   return p.out;
 }
 
-std::string to_text(const Token& t) { return to_text(TokenStream{t}); }
+String to_text(const Token& t) { return to_text(TokenStream{t}); }
 
-std::string to_text_with_span_namer(const TokenStream& ts, const SpanNamer& namer) {
+String to_text_with_span_namer(const TokenStream& ts, const SpanNamer& namer) {
   token_detail::Printer p;
   p.span_name = &namer;
   p.run(ts);

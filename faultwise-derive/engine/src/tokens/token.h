@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
-#include <string>
-#include <string_view>
+
+#include "tokens/str.h"
 
 namespace fw {
 
@@ -40,9 +40,9 @@ enum class Spacing : std::uint8_t { Alone, Joint };
 class Text {
  public:
   Text() = default;
-  Text(std::string_view s);  // copies `s` into the current arena
+  Text(Str s);  // copies `s` into the current arena
   // Points at `s`, which must outlive every copy: the text of a literal.
-  static Text fixed(std::string_view s) {
+  static Text fixed(Str s) {
     Text t;
     t.p_ = s.data();
     t.n_ = static_cast<std::uint32_t>(s.size());
@@ -53,10 +53,8 @@ class Text {
   const char* data() const { return p_; }
   std::size_t size() const { return n_; }
   char operator[](std::size_t i) const { return p_[i]; }
-  std::string_view view() const { return std::string_view(p_, n_); }
-  operator std::string_view() const { return view(); }
-
-  friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+  // A `Text` is a `Str` wherever one is asked for, and compares as one.
+  Str view() const { return Str(p_, n_); }
 
  private:
   const char* p_ = "";
@@ -75,7 +73,7 @@ class TextArena {
   ~TextArena();
 
   // A copy of `s` in the current arena.
-  static const char* copy(std::string_view s);
+  static const char* copy(Str s);
 
  private:
   struct Chunk {
@@ -83,7 +81,7 @@ class TextArena {
   };
   struct Unlisted {};  // the thread's own arena, never made current
   explicit TextArena(Unlisted) : previous_(nullptr), current_(false) {}
-  const char* store(std::string_view s);
+  const char* store(Str s);
 
   Chunk* chunks_ = nullptr;  // newest first
   char* free_ = nullptr;
@@ -114,21 +112,21 @@ struct Token {
   LitForm lit_form = LitForm::Source;     // Literal only
   Delimiter delimiter = Delimiter::None;  // Open and Close
 
-  static Token ident(std::string_view text, Span span, bool raw = false);
+  static Token ident(Str text, Span span, bool raw = false);
   static Token ident(Text text, Span span, bool raw = false);
   static Token punct(char c, Spacing spacing, Span span);
-  static Token literal(std::string_view source, Span span);
+  static Token literal(Str source, Span span);
   static Token literal(Text source, Span span);
-  static Token string_lit(std::string_view value, Span span);
+  static Token string_lit(Str value, Span span);
   static Token unsuffixed(std::uint64_t value, Span span);
   static Token open(Delimiter d, Span span);
   static Token close(Delimiter d, Span span);
 
-  bool is_ident(std::string_view t) const { return kind == Kind::Ident && !raw && text == t; }
+  bool is_ident(Str t) const { return kind == Kind::Ident && !raw && text == t; }
   bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
 
   // The literal's source text as the host would print it.
-  std::string literal_source() const;
+  String literal_source() const;
 };
 
 // A sequence of token trees as flat tokens (see `Token`), owning them.
@@ -221,28 +219,28 @@ inline bool takes_over(std::size_t into, std::size_t from) {
 // Canonical text: tokens separated by single blanks, a joint punctuation
 // glued to the punctuation (or lifetime name) after it, groups written with
 // their delimiters, `( )` when empty; an invisible group prints its contents.
-std::string to_text(const TokenStream& ts);
-std::string to_text(const Token& t);
+String to_text(const TokenStream& ts);
+String to_text(const Token& t);
 
 // Canonical text with every token followed by `@` and its span as printed
-// by `span_name(Span) -> std::string` (the expand tool's --spans mode).
+// by `span_name(Span) -> String` (the expand tool's --spans mode).
 // A group's span is shown on its closing delimiter.
 struct SpanNamer {
   virtual ~SpanNamer() = default;
-  virtual std::string name(Span s) const = 0;
+  virtual String name(Span s) const = 0;
 };
-std::string to_text_with_span_namer(const TokenStream& ts, const SpanNamer& namer);
+String to_text_with_span_namer(const TokenStream& ts, const SpanNamer& namer);
 template <class F>
-std::string to_text_with_spans(const TokenStream& ts, const F& span_name) {
+String to_text_with_spans(const TokenStream& ts, const F& span_name) {
   struct Adapter final : SpanNamer {
     const F& f;
     explicit Adapter(const F& fn) : f(fn) {}
-    std::string name(Span s) const override { return f(s); }
+    String name(Span s) const override { return f(s); }
   };
   return to_text_with_span_namer(ts, Adapter(span_name));
 }
 
 // Escapes a string value as a Rust string literal, quotes included.
-std::string quote_string(std::string_view value);
+String quote_string(Str value);
 
 }  // namespace fw

@@ -86,16 +86,18 @@ bool lex_records(std::string_view source, Records& out) {
   for (std::uint32_t i = 0; i < b.end(); ++i) {
     const Entry& e = b[i];
     switch (e.kind) {
-      case Entry::Kind::Ident: add(out, FW_IDENT, e.raw ? 1 : 0, e.text, e.span); break;
+      case Entry::Kind::Ident:
+        add(out, FW_IDENT, e.raw ? 1 : 0, fw::std_view(e.text), e.span);
+        break;
       case Entry::Kind::Punct:
         if (e.is_punct('$') && b[i + 1].kind == Entry::Kind::Open &&
             b[i + 1].delimiter == Delimiter::Parenthesis) {
           invisible[i + 1] = invisible[b[i + 1].match] = true;
           break;
         }
-        add(out, FW_PUNCT, e.spacing == Spacing::Joint ? 1 : 0, e.text, e.span);
+        add(out, FW_PUNCT, e.spacing == Spacing::Joint ? 1 : 0, fw::std_view(e.text), e.span);
         break;
-      case Entry::Kind::Literal: add(out, FW_LITERAL, 0, e.text, e.span); break;
+      case Entry::Kind::Literal: add(out, FW_LITERAL, 0, fw::std_view(e.text), e.span); break;
       case Entry::Kind::Open:
       case Entry::Kind::Close: {
         uint8_t d = invisible[i] ? uint8_t{FW_NONE} : delimiter_code(e.delimiter);
