@@ -97,7 +97,7 @@ TEST(Struct, RawNamedMember) {
   ASSERT_EQ(fields.size(), 2u);
   const MemberUnraw& m = fields[0].member;
   EXPECT_EQ(m.display(), "type");
-  EXPECT_EQ(m, MemberUnraw::named(IdentUnraw(Ident{"type", false, Span::of(99)})));
+  EXPECT_EQ(m, MemberUnraw::named(IdentUnraw(Ident{Text("type"), false, Span::of(99)})));
   EXPECT_FALSE(m.equals_text("type"));
   EXPECT_TRUE(m.equals_text("r#type"));
   EXPECT_EQ(c.p.at(m.span()), "1:12");

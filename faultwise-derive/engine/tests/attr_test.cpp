@@ -321,10 +321,10 @@ TEST(DisplayRender, Forms) {
   };
   Display one = display("{__display_path}", true);
   one.bindings.push_back(
-      {Ident{"__display_path", false, Span::of(50)}, quote(cs, "path . as_display ( )")});
+      {Ident{Text("__display_path"), false, Span::of(50)}, quote(cs, "path . as_display ( )")});
   Display two = display("{__field0:?} {__pointer1:p}", true, quote(cs, ", extra = 1"));
-  two.bindings.push_back({Ident{"__field0", false, Span::of(50)}, quote(cs, "_0")});
-  two.bindings.push_back({Ident{"__pointer1", false, Span::of(50)},
+  two.bindings.push_back({Ident{Text("__field0"), false, Span::of(50)}, quote(cs, "_0")});
+  two.bindings.push_back({Ident{Text("__pointer1"), false, Span::of(50)},
                           quote(cs, ":: faultwise :: __private :: Var ( _1 )")});
   Display self_plain = display("{self}", true);
   self_plain.warn_recursion = true;
@@ -351,7 +351,7 @@ TEST(DisplayRender, Spans) {
                                   Token::ident("y", Span::of(61))});
   d.warn_recursion = true;
   d.bindings.push_back(
-      {Ident{"__display_x", false, Span::of(50)}, {Token::ident("x", Span::of(70))}});
+      {Ident{Text("__display_x"), false, Span::of(50)}, {Token::ident("x", Span::of(70))}});
   TokenStream out = d.to_tokens(call_site_word(kFormatter));
   ASSERT_GE(out.size(), 6u);
 

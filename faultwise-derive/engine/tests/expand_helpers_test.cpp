@@ -98,7 +98,7 @@ TEST(ExpandHelpers, OptionTypes) {
 TEST(ExpandHelpers, FromInitializer) {
   StructFields tuple("struct S(#[from] Option<E>, Backtrace);");
   ASSERT_EQ(tuple.fields().size(), 2u);
-  const Ident source{"source", false, Span::of(7)};
+  const Ident source{Text("source"), false, Span::of(7)};
   TokenStream init = from_initializer(tuple.fields()[0], &tuple.fields()[1], nullptr, source);
   EXPECT_EQ(to_text(init),
             "{ 0 : :: core :: option :: Option :: Some ( source ) , 1 : :: core :: convert :: From :: from ( :: faultwise :: __private :: Backtrace :: capture ( ) ) , }");

@@ -36,7 +36,7 @@ Vec<Field> make_fields(std::string_view spec) {
     bool raw = name.starts_with("r#");
     if (raw) name.remove_prefix(2);
     Field f;
-    f.member = MemberUnraw::named(IdentUnraw(Ident{std::string(name), raw, Span::of(id++)}));
+    f.member = MemberUnraw::named(IdentUnraw(Ident{Text(name), raw, Span::of(id++)}));
     fields.push_back(std::move(f));
   }
   return fields;

@@ -13,7 +13,7 @@ namespace {
 using testing::ParsedItem;
 
 TEST(ImplBuilder, CallSiteIdent) {
-  const Ident raw{"match", true, Span::of(4)};
+  const Ident raw{Text("match"), true, Span::of(4)};
   const Ident out = call_site_ident(raw);
   EXPECT_EQ(out.text, "match");
   EXPECT_TRUE(out.raw);

@@ -13,7 +13,7 @@ constexpr Span kWritten = Span::of(7);
 
 IdentUnraw ident(std::string_view text, Span span = kWritten) {
   bool raw = text.substr(0, 2) == "r#";
-  return IdentUnraw(Ident{std::string(raw ? text.substr(2) : text), raw, span});
+  return IdentUnraw(Ident{Text(raw ? text.substr(2) : text), raw, span});
 }
 
 // The local form as text, with "@call" or "@written" for its span.

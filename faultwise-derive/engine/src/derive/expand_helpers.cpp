@@ -113,7 +113,7 @@ TokenStream from_impl(const RolePlan& roles, const TokenStream& constructor,
   const Field& from_field = *roles.from;
   const Span cs = Span::call_site();
   const Span from_span = from_field.attrs.from ? from_field.attrs.from->span : cs;
-  const Ident source_var{"source", false, from_span};
+  const Ident source_var{Text::fixed("source"), false, from_span};
   TokenStream from_type = unoptional_type(*from_field.ty);
   TokenStream track_caller;
   if (roles.location) track_caller = quote(cs, "# [ track_caller ]");

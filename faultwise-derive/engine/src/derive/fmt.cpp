@@ -44,9 +44,7 @@ Trait trait_of_spec(Str spec) {
   }
 }
 
-IdentUnraw make_ident(String text, Span span) {
-  return IdentUnraw(Ident{std::move(text), false, span});
-}
+IdentUnraw make_ident(String text, Span span) { return IdentUnraw(Ident{Text(text), false, span}); }
 
 // Sets `flag` and succeeds: the walk's steps say through a flag whether
 // they went on.

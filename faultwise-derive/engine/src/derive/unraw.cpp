@@ -60,7 +60,7 @@ Ident MemberUnraw::local() const {
 }
 
 Ident positional_local(std::uint32_t index, Span span) {
-  return Ident{"_" + decimal(index), false, span};
+  return Ident{Text("_" + decimal(index)), false, span};
 }
 
 bool operator==(const MemberUnraw& a, const MemberUnraw& b) {

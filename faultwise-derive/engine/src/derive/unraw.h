@@ -21,7 +21,7 @@ class IdentUnraw {
   static Result<IdentUnraw> parse(ParseStream& ps);
 
   // The text without `r#`.
-  const String& bare() const { return ident_.text; }
+  Str bare() const { return ident_.text.view(); }
   Span span() const { return ident_.span; }
 
   // An identifier usable as a local variable name: the name as written with

@@ -15,7 +15,7 @@ namespace fw::detail {
 // in an attribute or `pub(in ...)` path never.
 enum class PathStyle { Type, Expr, Mod };
 
-inline Ident ident_of(const Entry& e) { return Ident{e.text, e.raw, e.span}; }
+inline Ident ident_of(const Entry& e) { return Ident{Text(e.text), e.raw, e.span}; }
 
 // `::` at the current position.
 inline bool peek_colon2(const ParseStream& ps) { return ps.peek_punct_seq("::"); }

@@ -446,7 +446,7 @@ Status parse_path_segments(ParseStream& ps, PathStyle style, Path& path) {
     if (!peek_segment_ident(ps)) return ps.error(messages::kExpectedIdentifier);
     PathSegment& seg = path.segments.emplace_back();
     const Entry& name = ps.peek();
-    seg.ident.text = name.text;
+    seg.ident.text = Text(name.text);
     seg.ident.raw = name.raw;
     seg.ident.span = name.span;
     ps.bump();

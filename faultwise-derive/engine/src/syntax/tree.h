@@ -17,7 +17,8 @@
 namespace fw {
 
 struct Ident {
-  String text;  // without a raw prefix
+  Text text;  // without a raw prefix; in the expansion's text arena, as a token's
+
   bool raw = false;
   Span span;
 

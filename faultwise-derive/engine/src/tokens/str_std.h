@@ -15,7 +15,6 @@ namespace fw {
 inline std::ostream& operator<<(std::ostream& os, Str s) {
   return os.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
-inline std::ostream& operator<<(std::ostream& os, const String& s) { return os << s.view(); }
 
 inline std::string std_string(Str s) { return std::string(s.data(), s.size()); }
 inline std::string_view std_view(Str s) { return std::string_view(s.data(), s.size()); }
