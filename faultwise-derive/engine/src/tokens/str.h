@@ -26,9 +26,8 @@ namespace fw {
 template <class T>
 concept CharSequence = requires(const T& s) {
   s.size();
-  s.data();
-}
-&&std::is_convertible_v<decltype(std::declval<const T&>().data()), const char*>;
+  static_cast<const char*>(s.data());
+};
 
 class Str {
  public:
