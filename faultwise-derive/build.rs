@@ -66,10 +66,16 @@ const NOT_IN_PROC_MACRO: &[[&str; 2]] = &[["tokens", "lexer.cpp"]];
 /// (CPU per unit); `bench/NOTES.md` has the figures.
 const MAX_UNITY_UNITS: usize = 11;
 
-/// How long the engine lets other units go first when every slot is busy as
-/// it starts: about half of its own compile on one slot, so that a graph
-/// with much else to do delays it little.
-const LEND_LONGEST: std::time::Duration = std::time::Duration::from_millis(1000);
+/// How long the engine looks for a free slot when none is free as it
+/// starts: long enough for a small sibling unit (the bridge, the runtime's
+/// build script) to end, short against one that holds a slot for seconds.
+const FREE_SLOT_WAIT: std::time::Duration = std::time::Duration::from_millis(100);
+
+/// How long, with no slot free, the engine lends its own slot to the build:
+/// it comes back as soon as cargo has nothing else to start, which is once
+/// syn and the like have started; past this the engine goes on regardless,
+/// so that a graph with much else to do delays it little.
+const LEND_LONGEST: std::time::Duration = std::time::Duration::from_millis(1500);
 
 fn main() {
     // The probe's rustc runs while the engine's compilers do.
@@ -133,24 +139,30 @@ fn main() {
         },
     };
     cargo("rerun-if-env-changed", "FAULTWISE_UNITY");
-    // The slots free now start the first units; the others start as slots
-    // come free, which happens only when cargo has nothing else to start
-    // (it takes a released byte first), so the engine holds up syn and the
-    // like as little as it can, and with the machine to itself gets them all.
+    // One unit per slot free as the engine starts: a byte appears in the
+    // pipe only when cargo has nothing else to start (it takes a released
+    // byte first), so these are slots nobody else wanted. With the machine
+    // to itself the engine gets them all. With none free (beside syn, say),
+    // it first lends its own slot to the build, so that what waits for one
+    // starts before the engine rather than after it, and then compiles as
+    // one unit, which costs the least CPU and takes no slot another unit
+    // waits for. Re-measure: `python3 ../shared/bench/compare.py --only
+    // ready-shared` (`-j2`) and `--only ready` (`-j2`, where the engine alone
+    // wants both slots).
     let jobserver = Client::from_env();
-    let units = jobs.min(MAX_UNITY_UNITS);
+    let most = jobs.min(MAX_UNITY_UNITS);
     let held = match &jobserver {
-        Some(client) => {
-            let mut held = client.take_free(units - 1);
-            if held.is_empty() && units > 1 {
-                // Every slot is busy: let what waits for one go first.
+        Some(client) if most > 1 => {
+            let mut held = client.take_free_within(most - 1, FREE_SLOT_WAIT);
+            if held.is_empty() {
                 client.lend_own_slot(LEND_LONGEST);
-                held = client.take_free(units - 1);
+                held = client.take_free(most - 1);
             }
             held
         }
-        None => Vec::new(),
+        _ => Vec::new(),
     };
+    let units = if jobserver.is_some() { 1 + held.len() } else { most };
     // FAULTWISE_UNITY=0: one unit per file; =N: N unity units.
     let plan = match var("FAULTWISE_UNITY").as_deref().map(trim).and_then(number) {
         Some(0) => {

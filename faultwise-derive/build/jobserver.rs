@@ -200,6 +200,32 @@ impl Client {
         tokens
     }
 
+    /// Like [`Client::take_free`], but when no slot is free now, looks again
+    /// for up to `longest`: a small unit that is about to end (the bridge,
+    /// the runtime's build script) gives its slot back within that, while a
+    /// slot held by a long unit (syn, say) does not come free.
+    pub fn take_free_within(&self, most: usize, longest: Duration) -> Vec<u8> {
+        let mut tokens = self.take_free(most);
+        // Counted in polls rather than timed: one type less to compile.
+        let mut polls = longest.as_millis() / POLL.as_millis();
+        let mut waiter = None;
+        while tokens.is_empty() && most > 0 && polls > 0 {
+            polls -= 1;
+            match self.try_acquire(&mut waiter) {
+                Ok(Some(token)) => tokens.push(token),
+                Ok(None) => thread::sleep(POLL),
+                Err(_) => break,
+            }
+        }
+        self.retire(waiter);
+        if !tokens.is_empty() && tokens.len() < most {
+            for token in self.take_free(most - tokens.len()) {
+                tokens.push(token);
+            }
+        }
+        tokens
+    }
+
     /// Lends the slot this script runs in to the build while every slot is
     /// busy, and waits up to `longest` for one to come free: a slot comes
     /// back only when cargo has nothing else it can start, so the units the

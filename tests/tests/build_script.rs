@@ -568,6 +568,35 @@ fn only_free_slots_are_taken() {
     }
 }
 
+/// With no slot free, a slot that a small unit gives back soon is still
+/// taken, with what else is free then; one that stays busy is not waited for
+/// past the limit.
+#[cfg(unix)]
+#[test]
+fn a_slot_free_soon_is_taken() {
+    // (when the other unit gives its slots back, how many, how long the script looks, taken)
+    for blocking in [false, true] {
+        for (after, slots, longest, taken) in [(20, 2, 500, 2), (20, 3, 500, 2), (300, 1, 50, 0)] {
+            let name = format!("free-soon-{blocking}-{after}-{slots}-{longest}");
+            let mut fifo = Fifo::new(&name, 0);
+            let auth = Auth::Fifo(fifo.path.to_str().unwrap().into());
+            let client = if blocking { Client::open_blocking(&auth) } else { Client::open(&auth) }.unwrap();
+            let mut pipe = fs::File::options().write(true).open(&fifo.path).unwrap();
+            let other = std::thread::spawn(move || {
+                std::thread::sleep(Duration::from_millis(after));
+                pipe.write_all(&vec![b'+'; slots]).unwrap();
+            });
+            let held = client.take_free_within(2, Duration::from_millis(longest));
+            other.join().unwrap();
+            let case = format!("back after {after} ms, {slots} slots, looked {longest} ms, blocking {blocking}");
+            assert_eq!(held.len(), taken, "{case}");
+            // Nothing taken that was not free, and nothing made.
+            let left = fifo.drain();
+            assert_eq!(held.len() + left.len(), slots, "{case}");
+        }
+    }
+}
+
 /// With every slot busy the script lends its own to the build: whoever
 /// waits on the pipe (cargo, for syn) takes it, and it comes back when that
 /// one gives a slot back, or is repaid later; the jobserver ends as it was.
