@@ -66,9 +66,11 @@ const NOT_IN_PROC_MACRO: &[[&str; 2]] = &[["tokens", "lexer.cpp"]];
 /// (CPU per unit); `bench/NOTES.md` has the figures.
 const MAX_UNITY_UNITS: usize = 11;
 
-/// How long the engine looks for a free slot when none is free as it
-/// starts: long enough for a small sibling unit (the bridge, the runtime's
-/// build script) to end, short against one that holds a slot for seconds.
+/// How long the engine looks for a free slot when none was free as it
+/// started and its lent slot is back: long enough for a small sibling unit
+/// (the bridge, the runtime's build script) to end, short against one that
+/// holds a slot for seconds. Looked for after the lend, so that no unit
+/// waits for a slot meanwhile.
 const FREE_SLOT_WAIT: std::time::Duration = std::time::Duration::from_millis(100);
 
 /// How long, with no slot free, the engine lends its own slot to the build:
@@ -144,19 +146,20 @@ fn main() {
     // byte first), so these are slots nobody else wanted. With the machine
     // to itself the engine gets them all. With none free (beside syn, say),
     // it first lends its own slot to the build, so that what waits for one
-    // starts before the engine rather than after it, and then compiles as
-    // one unit, which costs the least CPU and takes no slot another unit
-    // waits for. Re-measure: `python3 ../shared/bench/compare.py --only
-    // ready-shared` (`-j2`) and `--only ready` (`-j2`, where the engine alone
-    // wants both slots).
+    // starts before the engine rather than after it, then looks a little
+    // longer for a free slot, and otherwise compiles as one unit, which
+    // costs the least CPU and takes no slot another unit waits for.
+    // Re-measure: `python3 ../shared/bench/compare.py --only ready-shared`
+    // (`-j2`) and `--only ready` (`-j2`, where the engine alone wants both
+    // slots).
     let jobserver = Client::from_env();
     let most = jobs.min(MAX_UNITY_UNITS);
     let held = match &jobserver {
         Some(client) if most > 1 => {
-            let mut held = client.take_free_within(most - 1, FREE_SLOT_WAIT);
-            if held.is_empty() {
-                client.lend_own_slot(LEND_LONGEST);
-                held = client.take_free(most - 1);
+            let mut held = client.take_free(most - 1);
+            // A slot still lent is repaid by the next byte, not taken.
+            if held.is_empty() && client.lend_own_slot(LEND_LONGEST) {
+                held = client.take_free_within(most - 1, FREE_SLOT_WAIT);
             }
             held
         }

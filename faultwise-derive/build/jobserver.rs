@@ -232,8 +232,8 @@ impl Client {
     /// engine would have kept waiting (syn, say) start first. Past
     /// `longest` the script goes on and repays the slot with the next byte
     /// it gets ([`Client::settle`]), so that a graph with much else to do
-    /// delays the engine by no more than that.
-    pub fn lend_own_slot(&self, longest: Duration) {
+    /// delays the engine by no more than that. Whether the slot is back.
+    pub fn lend_own_slot(&self, longest: Duration) -> bool {
         self.release(b'+');
         self.owed.set(true);
         // Counted in polls rather than timed: one type less to compile.
@@ -251,6 +251,7 @@ impl Client {
             }
         }
         self.retire(waiter);
+        !self.owed.get()
     }
 
     /// Whether a slot lent by [`Client::lend_own_slot`] is still out (for the

@@ -618,7 +618,8 @@ fn a_lent_slot_comes_back() {
         });
         // The other unit is waiting on the pipe before the slot is lent.
         std::thread::sleep(Duration::from_millis(50));
-        client.lend_own_slot(Duration::from_millis(longest));
+        let back = client.lend_own_slot(Duration::from_millis(longest));
+        assert_eq!(back, back_in_time, "kept {kept:?}, lent for {longest} ms");
         assert_eq!(client.owes(), !back_in_time, "kept {kept:?}, lent for {longest} ms");
         client.settle();
         assert!(!client.owes());
