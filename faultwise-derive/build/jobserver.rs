@@ -205,21 +205,23 @@ impl Client {
     /// the runtime's build script) gives its slot back within that, while a
     /// slot held by a long unit (syn, say) does not come free.
     pub fn take_free_within(&self, most: usize, longest: Duration) -> Vec<u8> {
-        let mut tokens = self.take_free(most);
+        let mut tokens = Vec::new();
         // Counted in polls rather than timed: one type less to compile.
         let mut polls = longest.as_millis() / POLL.as_millis();
         let mut waiter = None;
-        while tokens.is_empty() && most > 0 && polls > 0 {
-            polls -= 1;
+        while most > 0 && tokens.is_empty() {
             match self.try_acquire(&mut waiter) {
                 Ok(Some(token)) => tokens.push(token),
-                Ok(None) => thread::sleep(POLL),
-                Err(_) => break,
+                Ok(None) if polls > 0 => {
+                    polls -= 1;
+                    thread::sleep(POLL);
+                }
+                _ => break,
             }
         }
         self.retire(waiter);
-        if !tokens.is_empty() && tokens.len() < most {
-            for token in self.take_free(most - tokens.len()) {
+        if !tokens.is_empty() {
+            for token in self.take_free(most - 1) {
                 tokens.push(token);
             }
         }

@@ -49,15 +49,13 @@ bool names(const char* p, const char* end, Str name) {
     if (!is_placeholder(w)) continue;
     bool supplied = false;
     for (const QuoteArg& a : args) supplied = supplied || a.name.text() == w;
-    if (!supplied)
-      internal_error("template placeholder " + String(w) + " has no argument: " + String(text));
+    if (!supplied) internal_error("template placeholder " + w + " has no argument: " + text);
   }
   for (const QuoteArg& a : args) {
     if (!names(text.data(), end, a.name.text()))
-      internal_error("quote argument " + String(a.name.text()) +
-                     " is not a word of its template: " + String(text));
+      internal_error("quote argument " + a.name.text() + " is not a word of its template: " + text);
   }
-  internal_error("template arguments and placeholders differ: " + String(text));
+  internal_error("template arguments and placeholders differ: " + text);
 }
 
 Delimiter delimiter_of(char c) {

@@ -50,7 +50,7 @@ Span ParseStream::span() const {
 }
 
 PassedError ParseStream::error(Str message) const {
-  if (eof()) return pass(ErrorReport::at(scope_, messages::kEndOfInput + String(message)));
+  if (eof()) return pass(ErrorReport::at(scope_, messages::kEndOfInput + message));
   return pass(ErrorReport::at(span(), String(message)));
 }
 

@@ -31,7 +31,7 @@ inline constexpr const char* kExpectedIdentifier = "expected identifier";
 // An identifier of any kind, keywords included.
 inline constexpr const char* kExpectedIdent = "expected ident";
 inline String keyword_not_identifier(Str keyword) {
-  return String("expected identifier, found keyword `") + String(keyword) + "`";
+  return String("expected identifier, found keyword `") + keyword + "`";
 }
 inline constexpr const char* kExpectedLifetime = "expected lifetime";
 inline constexpr const char* kExpectedLifetimeOrIdentifier = "expected lifetime or identifier";
