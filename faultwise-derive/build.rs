@@ -15,8 +15,10 @@
 //! unusual toolchain) is split and tried again, with a warning. `FAULTWISE_UNITY=N` asks for N units,
 //! `0` for one per file.
 //!
-//! It also runs the runtime crate's probe for `Error::provide` (the same
-//! file), so that the derive and the runtime agree on `cfg(faultwise_provide)`.
+//! It also probes for the unstable `Error::provide` API
+//! (`build/provide_probe.rs`) and sets `cfg(faultwise_provide)`. The runtime
+//! crate has no build script: the derive writes its `provide` items too
+//! (`__provide_support`), so the two always agree.
 //!
 //! Cargo compiles this script before anything else can start, so it is kept
 //! plain, which compiles fast (`bench/NOTES.md`): loops over indices rather

@@ -1,6 +1,6 @@
 // The runtime crate's probe, so that the provide tests run exactly when the
 // runtime has provide support.
-include!("../faultwise/build/provide_probe.rs");
+include!("../faultwise-derive/build/provide_probe.rs");
 
 fn main() {
     emit_provide_cfg();

@@ -58,7 +58,6 @@
 //! this crate to enable; see the derive's documentation.
 
 #![no_std]
-#![cfg_attr(faultwise_provide, feature(error_generic_member_access))]
 
 #[cfg(feature = "std")]
 extern crate std;
@@ -73,10 +72,6 @@ mod as_dyn_error;
 mod backtrace_field;
 #[cfg(not(feature = "std"))]
 mod backtrace_without_std;
-#[cfg(faultwise_provide)]
-mod provide;
-#[cfg(not(faultwise_provide))]
-#[path = "provide_unavailable.rs"]
 mod provide;
 mod read_backtrace;
 mod var;

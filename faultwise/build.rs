@@ -1,5 +1,0 @@
-include!("build/provide_probe.rs");
-
-fn main() {
-    emit_provide_cfg();
-}
