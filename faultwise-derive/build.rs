@@ -70,7 +70,7 @@ const MAX_UNITY_UNITS: usize = 11;
 
 /// How long the engine looks for a free slot when none was free as it
 /// started and its lent slot is back: long enough for a small sibling unit
-/// (the bridge, the runtime's build script) to end, short against one that
+/// (the bridge) to end, short against one that
 /// holds a slot for seconds. Looked for after the lend, so that no unit
 /// waits for a slot meanwhile.
 const FREE_SLOT_WAIT: std::time::Duration = std::time::Duration::from_millis(100);
