@@ -70,9 +70,8 @@ const MAX_UNITY_UNITS: usize = 11;
 
 /// How long the engine looks for a free slot when none was free as it
 /// started and its lent slot is back: long enough for a small sibling unit
-/// (the bridge) to end, short against one that
-/// holds a slot for seconds. Looked for after the lend, so that no unit
-/// waits for a slot meanwhile.
+/// (the bridge) to end, short against one that holds a slot for seconds.
+/// Looked for after the lend, so that no unit waits for a slot meanwhile.
 const FREE_SLOT_WAIT: std::time::Duration = std::time::Duration::from_millis(100);
 
 /// How long, with no slot free, the engine lends its own slot to the build:

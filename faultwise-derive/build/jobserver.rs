@@ -201,9 +201,9 @@ impl Client {
     }
 
     /// Like [`Client::take_free`], but when no slot is free now, looks again
-    /// for up to `longest`: a small unit that is about to end (the bridge,
-    /// say) gives its slot back within that, while a
-    /// slot held by a long unit (syn, say) does not come free.
+    /// for up to `longest`: a small unit that is about to end (the bridge)
+    /// gives its slot back within that, while a slot held by a long unit
+    /// (syn, say) does not come free.
     pub fn take_free_within(&self, most: usize, longest: Duration) -> Vec<u8> {
         let mut tokens = Vec::new();
         // Counted in polls rather than timed: one type less to compile.

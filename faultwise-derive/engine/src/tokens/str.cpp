@@ -75,14 +75,18 @@ String operator+(char a, Str b) {
   return out;
 }
 
-String decimal(std::uint64_t n) {
-  char digits[20];
+Str decimal_into(std::uint64_t n, char (&digits)[20]) {
   std::size_t i = sizeof digits;
   do {
     digits[--i] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  return String(digits + i, sizeof digits - i);
+  return Str(digits + i, sizeof digits - i);
+}
+
+String decimal(std::uint64_t n) {
+  char digits[20];
+  return String(decimal_into(n, digits));
 }
 
 }  // namespace fw

@@ -253,7 +253,9 @@ requires std::is_same_v<S, String> String operator+(S&& a, Str b) { return std::
 template <class S>
 requires std::is_same_v<S, String> String operator+(S&& a, char b) { return std::move(a += b); }
 
-// `n` in decimal, as std::to_string writes it.
+// `n` in decimal, as std::to_string writes it: written into the end of
+// `digits`, and the view of them returned, for callers that keep no copy.
+Str decimal_into(std::uint64_t n, char (&digits)[20]);
 String decimal(std::uint64_t n);
 
 }  // namespace fw

@@ -224,10 +224,7 @@ Token Token::string_lit(Str value, Span span) {
 
 Token Token::unsuffixed(std::uint64_t value, Span span) {
   char digits[20];
-  char* p = digits + sizeof digits;
-  do *--p = static_cast<char>('0' + value % 10);
-  while ((value /= 10) != 0);
-  Token t = literal(Str(p, static_cast<std::size_t>(digits + sizeof digits - p)), span);
+  Token t = literal(decimal_into(value, digits), span);
   t.lit_form = LitForm::Unsuffixed;
   return t;
 }
